@@ -1,0 +1,20 @@
+# Flags shared by every target of the project, on both compilers.
+add_compile_options(-Wall -Wextra -Werror)
+
+# Counted objects get their reference count from the allocation operator,
+# before the constructor runs; the default lifetime DSE would treat those
+# stores as dead.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-flifetime-dse=1>)
+
+if(WIN32)
+  add_compile_definitions(_WIN32_WINNT=0x0601 UNICODE _UNICODE __USE_MINGW_ANSI_STDIO=1)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+endif()
+
+if(RZ_SANITIZE)
+  add_compile_options(-fsanitize=${RZ_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${RZ_SANITIZE})
+endif()

@@ -1,0 +1,4 @@
+# CTest reads this in the sanitizer build before it starts any test, so every
+# test runs with these options, and the first report ends the test.
+set(ENV{ASAN_OPTIONS} "halt_on_error=1:detect_leaks=1")
+set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")

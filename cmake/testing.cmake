@@ -1,0 +1,47 @@
+# GoogleTest, built from the sources Debian ships, the same way for both
+# targets.
+set(RZ_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${RZ_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest's own sources are not held to our warning set.
+foreach(target gtest gtest_main)
+  target_compile_options(${target} PRIVATE -w)
+endforeach()
+
+include(GoogleTest)
+
+if(RZ_SANITIZE)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_LIST_DIR}/sanitizer_environment.cmake)
+endif()
+
+if(WIN32)
+  add_test(NAME static_runtime
+           COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                   -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_static_runtime.cmake)
+endif()
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+endif()
+
+# rz_add_test_suite(NAME DIR <tests/ subfolder> LIBRARIES <libs...>)
+# One executable from every *_test.cc of the folder.
+function(rz_add_test_suite name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBRARIES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*_test.cc)
+  if(NOT sources)
+    message(WARNING "${name}: no *_test.cc in tests/${ARG_DIR} yet; the suite is left out")
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    rz_add_wine_test(${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,64 @@
+#include "foundation/base/rz_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/base/raise.h"
+#include "foundation/base/type.h"
+
+namespace rzfoundation {
+namespace base {
+
+// Every counted class derives from IRZType along its primary base chain, so
+// the count word sits at the same place in every block.
+void* RZMemory::StoreCount(void* block, std::int32_t count) {
+  reinterpret_cast<IRZType*>(block)->count_.store(count, std::memory_order_relaxed);
+  return block;
+}
+
+RZMemory::~RZMemory() noexcept(false) = default;
+
+void* RZMemory::operator new(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr) RaiseOutOfMemory();
+  return StoreCount(block, 1);
+}
+
+void* RZMemory::operator new(std::size_t size, std::size_t extra) {
+  void* block = std::calloc(1, size + extra);
+  if (block == nullptr) RaiseOutOfMemory();
+  return StoreCount(block, 1);
+}
+
+void* RZMemory::operator new(std::size_t, void* where) noexcept { return StoreCount(where, 1); }
+
+void* RZMemory::operator new(std::size_t, StaticStorage, void* where) noexcept {
+  return StoreCount(where, kImmortalCount);
+}
+
+void RZMemory::operator delete(void* block) noexcept { std::free(block); }
+void RZMemory::operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void RZMemory::operator delete(void*, void*) noexcept {}
+void RZMemory::operator delete(void*, StaticStorage, void*) noexcept {}
+
+void* AllocateMemory(std::size_t size) {
+  void* block = std::calloc(1, size);
+  if (block == nullptr && size != 0) RaiseOutOfMemory();
+  return block;
+}
+
+void FreeMemory(void* block) { std::free(block); }
+
+void* ReallocateMemory(void* block, std::size_t size) {
+  if (block != nullptr && size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  void* resized = std::realloc(block, size);
+  if (resized == nullptr && size != 0) RaiseOutOfMemory();
+  return resized;
+}
+
+}  // namespace base
+}  // namespace rzfoundation

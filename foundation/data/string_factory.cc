@@ -1,0 +1,63 @@
+#include "foundation/data/string_factory.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/base/raise.h"
+#include "foundation/data/checks.h"
+#include "foundation/data/mutable_utf16_string.h"
+#include "foundation/data/unit_array.h"
+#include "foundation/data/utf16_builder.h"
+#include "foundation/data/utf8_encoding.h"
+
+namespace rzfoundation {
+namespace data {
+
+UTF16String* CreateStringWithChars(const UniChar* units, std::int64_t count) {
+  CheckBuffer(units, count);
+  if (count > INT32_MAX) base::RaiseOutOfMemory();
+  return UTF16String::Create(units, static_cast<std::int32_t>(count));
+}
+
+UTF16String* StringWithChars(const UniChar* units, std::int64_t count) {
+  return IRZType::AutoRelease(CreateStringWithChars(units, count));
+}
+
+UTF16String* CreateStringWithUTF16(const UniChar* text) {
+  CheckNotNull(text);
+  return CreateStringWithChars(text, UnitLength(text));
+}
+
+UTF16String* StringWithUTF16(const UniChar* text) {
+  return IRZType::AutoRelease(CreateStringWithUTF16(text));
+}
+
+UTF16String* CreateStringWithBytes(const void* bytes, std::int64_t count, IRZEncoding* encoding) {
+  // Decoded straight into a block of the string layout, which then only
+  // shrinks to become the string.
+  UTF16Builder builder;
+  builder.AppendBytes(bytes, count, encoding);
+  return builder.TakeString(builder.GetLength());
+}
+
+UTF16String* StringWithUTF8(const char* text) {
+  CheckNotNull(text);
+  return IRZType::AutoRelease(CreateStringWithBytes(text, std::strlen(text), UTF8::Instance()));
+}
+
+IRZMutableString* CreateMutableString(std::int32_t capacity) {
+  if (capacity < 0) base::RaiseSizeCheckFailure();
+  return new MutableString(capacity);
+}
+
+IRZMutableString* MutableStringWithCapacity(std::int32_t capacity) {
+  return IRZType::AutoRelease(CreateMutableString(capacity));
+}
+
+IRZMutableString* MutableCopy(const IRZString* string) {
+  CheckNotNull(string);
+  return MutableStringWithCapacity(0)->Append(string);
+}
+
+}  // namespace data
+}  // namespace rzfoundation

@@ -1,0 +1,114 @@
+#include "foundation/data/utf8_encoding.h"
+
+#include "foundation/data/literal.h"
+
+namespace rzfoundation {
+namespace data {
+
+namespace {
+
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
+
+bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Trailing bytes announced by a lead byte; 0x80-0xBF stand for themselves.
+int TrailingCount(std::uint8_t lead) {
+  if (lead < 0xC0) return 0;
+  if (lead < 0xE0) return 1;
+  if (lead < 0xF0) return 2;
+  if (lead < 0xF8) return 3;
+  if (lead < 0xFC) return 4;
+  return 5;
+}
+
+// What the lead bits and continuation markers add to a sequence of
+// 1 + index bytes combined six bits at a time.
+constexpr std::uint32_t kSequenceOffsets[6] = {0,          0x3080,      0xE2080,
+                                               0x3C82080u, 0xFA082080u, 0x82082080u};
+
+int SequenceLength(std::uint32_t codePoint) {
+  if (codePoint < 0x80) return 1;
+  if (codePoint < 0x800) return 2;
+  if (codePoint < 0x10000) return 3;
+  return 4;
+}
+
+void WriteSequence(std::uint32_t codePoint, int length, std::uint8_t* out) {
+  static constexpr std::uint8_t kLeadMarks[5] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+  for (int i = length - 1; i > 0; --i) {
+    out[i] = static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F));
+    codePoint >>= 6;
+  }
+  out[0] = static_cast<std::uint8_t>(kLeadMarks[length] | codePoint);
+}
+
+}  // namespace
+
+UTF8* UTF8::Instance() { return base::StaticInstance<UTF8>(); }
+
+std::int64_t UTF8::Encode(const UniChar* units, std::int64_t count, std::uint8_t,
+                          std::uint8_t* destination, std::int64_t destinationSize,
+                          std::int64_t* bytesWritten) const {
+  std::int64_t consumed = 0;
+  std::int64_t written = 0;
+  while (consumed < count) {
+    std::uint32_t codePoint = units[consumed];
+    int width = 1;
+    if (IsHighSurrogate(codePoint) && consumed + 1 < count && IsLowSurrogate(units[consumed + 1])) {
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[consumed + 1] - 0xDC00);
+      width = 2;
+    }
+    const int length = SequenceLength(codePoint);
+    if (destination != nullptr) {
+      if (length > destinationSize - written) break;
+      WriteSequence(codePoint, length, destination + written);
+    }
+    written += length;
+    consumed += width;
+  }
+  *bytesWritten = written;
+  return consumed;
+}
+
+std::int64_t UTF8::Decode(const std::uint8_t* bytes, std::int64_t count, UniChar* destination,
+                          std::int64_t destinationSize, std::int64_t* unitsWritten) const {
+  std::int64_t consumed = 0;
+  std::int64_t written = 0;
+  while (consumed < count && (destination == nullptr || written < destinationSize)) {
+    const int trailing = TrailingCount(bytes[consumed]);
+    if (count - consumed - 1 < trailing) break;
+    std::uint32_t value = bytes[consumed];
+    for (int i = 1; i <= trailing; ++i) value = value * 64 + bytes[consumed + i];
+    value -= kSequenceOffsets[trailing];
+    if (value > kMaxCodePoint) value = kReplacementCharacter;
+    if (value <= 0xFFFF) {
+      if (destination != nullptr) destination[written] = static_cast<UniChar>(value);
+      written += 1;
+    } else {
+      if (destination != nullptr) {
+        if (destinationSize - written < 2) break;
+        destination[written] = static_cast<UniChar>(0xD800 + ((value - 0x10000) >> 10));
+        destination[written + 1] = static_cast<UniChar>(0xDC00 + ((value - 0x10000) & 0x3FF));
+      }
+      written += 2;
+    }
+    consumed += 1 + trailing;
+  }
+  *unitsWritten = written;
+  return consumed;
+}
+
+std::int64_t UTF8::MaxBytes(std::int64_t count) const { return 3 * count; }
+
+bool UTF8::IsASCIICompatible() const { return true; }
+
+bool UTF8::IsUnicode() const { return true; }
+
+std::uint32_t UTF8::GetMaxChar() const { return kMaxCodePoint; }
+
+RZLiteral* UTF8::GetName() const { return RZ_LITERAL("UTF-8"); }
+
+}  // namespace data
+}  // namespace rzfoundation

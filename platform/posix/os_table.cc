@@ -1,0 +1,26 @@
+#include "platform/posix/os_table.h"
+
+#include <execinfo.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform {
+
+OsTable os = {
+    ::mmap,
+    ::munmap,
+    ::malloc,
+    ::calloc,
+    ::realloc,
+    ::free,
+    ::malloc_usable_size,
+    ::pthread_key_create,
+    ::pthread_setspecific,
+    ::pthread_getspecific,
+    ::backtrace,
+    ::getpid,
+};
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+# shellcheck shell=bash
+# Shared by scripts/build and scripts/test: the three build trees, their
+# packages, and how each is configured, built and tested. Sourced, not run.
+
+RZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+RZ_JOBS=$(nproc)
+readonly RZ_ROOT RZ_JOBS
+readonly RZ_ALL_TREES=(native asan windows)
+
+rz_tree_dir() { echo "$RZ_ROOT/build/$1"; }
+
+# One argument a line.
+rz_tree_cmake_args() {
+  case $1 in
+    native) echo -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    asan) printf '%s\n' -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=address,undefined ;;
+    windows)
+      printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_TOOLCHAIN_FILE=$RZ_ROOT/cmake/mingw-w64-x86_64.cmake"
+      ;;
+  esac
+}
+
+rz_tree_packages() {
+  echo cmake ninja-build g++ googletest
+  if [[ $1 == windows ]]; then
+    echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  fi
+}
+
+# Sets RZ_TREES from the command line: every tree, or those named by --only.
+rz_parse_trees() {
+  RZ_TREES=()
+  while (($#)); do
+    case $1 in
+      --only)
+        [[ ${2:-} =~ ^(native|asan|windows)$ ]] || rz_usage
+        RZ_TREES+=("$2")
+        shift 2
+        ;;
+      *) rz_usage ;;
+    esac
+  done
+  ((${#RZ_TREES[@]})) || RZ_TREES=("${RZ_ALL_TREES[@]}")
+}
+
+rz_usage() {
+  echo "usage: $(basename "$0") [--only native|asan|windows]..." >&2
+  exit 2
+}
+
+# Installs, quietly, whichever packages of the chosen trees are missing.
+rz_install_packages() {
+  local tree package missing=()
+  for tree in "$@"; do
+    for package in $(rz_tree_packages "$tree"); do
+      dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^ii' ||
+        missing+=("$package")
+    done
+  done
+  ((${#missing[@]})) || return 0
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+  echo "Installing ${missing[*]}"
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+rz_configure() {
+  local args
+  mapfile -t args < <(rz_tree_cmake_args "$1")
+  cmake -S "$RZ_ROOT" -B "$(rz_tree_dir "$1")" -G Ninja "${args[@]}"
+}
+
+rz_build() {
+  cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS"
+}
+
+rz_test() {
+  ctest --test-dir "$(rz_tree_dir "$1")" --output-on-failure --no-tests=error \
+    --parallel "$RZ_JOBS" --timeout 900
+}

@@ -1,0 +1,86 @@
+# Checks that the shared library exports exactly the names of exports.txt:
+# nothing missing, nothing extra, no data, weak or versioned symbols.
+#
+#   cmake -DLIBRARY=<.so or .dll> -DEXPORTS=<exports.txt> -DFORMAT=elf|pe
+#         -DTOOL=<nm for elf, objdump for pe> -P exported_symbols.cmake
+
+foreach(var LIBRARY EXPORTS FORMAT TOOL)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(STRINGS ${EXPORTS} expected)
+list(SORT expected)
+
+function(run_tool)
+  execute_process(COMMAND ${TOOL} ${ARGN} ${LIBRARY} OUTPUT_VARIABLE output
+                  RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}: ${errors}")
+  endif()
+  string(REPLACE "\n" ";" lines "${output}")
+  set(lines "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(exported "")
+set(problems "")
+
+if(FORMAT STREQUAL "elf")
+  # Every defined dynamic symbol must be a plain, unversioned function.
+  run_tool(-D --defined-only)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
+      set(kind ${CMAKE_MATCH_1})
+      set(name ${CMAKE_MATCH_2})
+      list(APPEND exported ${name})
+      if(name MATCHES "@")
+        list(APPEND problems "'${name}' is versioned")
+      elseif(NOT kind STREQUAL "T")
+        list(APPEND problems "'${name}' has symbol type ${kind}, not a plain function (T)")
+      endif()
+    endif()
+  endforeach()
+elseif(FORMAT STREQUAL "pe")
+  # The names of the export table, and the size of its address table, which
+  # also counts exports by ordinal only.
+  run_tool(-p)
+  set(in_names FALSE)
+  set(address_count 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]+\\[ *[0-9]+\\] \\+base\\[")
+      math(EXPR address_count "${address_count} + 1")
+    elseif(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(in_names TRUE)
+    elseif(in_names AND line MATCHES "^[ \t]+\\[ *[0-9]+\\] (.+)$")
+      list(APPEND exported ${CMAKE_MATCH_1})
+    elseif(in_names)
+      set(in_names FALSE)
+    endif()
+  endforeach()
+  list(LENGTH expected expected_count)
+  if(NOT address_count EQUAL expected_count)
+    list(APPEND problems "the export address table has ${address_count} entries, expected ${expected_count}")
+  endif()
+else()
+  message(FATAL_ERROR "FORMAT must be elf or pe, not '${FORMAT}'")
+endif()
+
+list(SORT exported)
+set(extra ${exported})
+list(REMOVE_ITEM extra ${expected})
+set(missing ${expected})
+list(REMOVE_ITEM missing ${exported})
+foreach(name IN LISTS extra)
+  list(APPEND problems "'${name}' is exported but not listed")
+endforeach()
+foreach(name IN LISTS missing)
+  list(APPEND problems "'${name}' is listed but not exported")
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " report)
+  message(FATAL_ERROR "${LIBRARY}:\n  ${report}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${LIBRARY} exports exactly the ${count} listed names")

@@ -1,0 +1,182 @@
+// The emulation's failure paths, reached by replacing entries of the table
+// of operating-system calls.
+#ifndef _WIN32
+
+#include <errno.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "platform/posix/os_table.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr DWORD kUnusedError = 0x1234;
+int stored_value;
+
+// Restores the table when the test ends.
+class OsTableTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::os = saved_; }
+
+  const platform::OsTable saved_ = platform::os;
+};
+
+TEST_F(OsTableTest, FailingMmapFailsVirtualAlloc) {
+  platform::os.mmap = [](void*, size_t, int, int, int, off_t) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  };
+  SetLastError(kUnusedError);
+  EXPECT_EQ(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST_F(OsTableTest, FailingMunmapFailsVirtualFreeAndKeepsTheRegion) {
+  void* region = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  ASSERT_NE(region, nullptr);
+  auto real_munmap = platform::os.munmap;
+  platform::os.munmap = [](void*, size_t) {
+    errno = EINVAL;
+    return -1;
+  };
+  SetLastError(kUnusedError);
+  EXPECT_FALSE(VirtualFree(region, 0, MEM_RELEASE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  platform::os.munmap = real_munmap;
+  EXPECT_TRUE(VirtualFree(region, 0, MEM_RELEASE));
+}
+
+TEST_F(OsTableTest, VirtualAllocMapsPrivateAnonymousMemory) {
+  static int seen_protection;
+  static int seen_flags;
+  platform::os.mmap = [](void*, size_t, int protection, int flags, int, off_t) {
+    seen_protection = protection;
+    seen_flags = flags;
+    errno = ENOMEM;
+    return MAP_FAILED;
+  };
+  const struct {
+    DWORD type;
+    DWORD protect;
+    int protection;
+  } cases[] = {
+      {MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE, PROT_READ | PROT_WRITE},
+      {MEM_COMMIT, PAGE_READONLY, PROT_READ},
+      {MEM_RESERVE, PAGE_READWRITE, PROT_NONE},
+      {MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS, PROT_NONE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protect);
+    VirtualAlloc(nullptr, 4096, c.type, c.protect);
+    EXPECT_EQ(seen_protection, c.protection);
+    EXPECT_EQ(seen_flags & (MAP_PRIVATE | MAP_ANONYMOUS), MAP_PRIVATE | MAP_ANONYMOUS);
+  }
+}
+
+TEST_F(OsTableTest, FailingHeapFailsLocalAlloc) {
+  platform::os.malloc = [](size_t) -> void* { return nullptr; };
+  platform::os.calloc = [](size_t, size_t) -> void* { return nullptr; };
+  for (UINT flags : {UINT{LMEM_FIXED}, UINT{LPTR}}) {
+    SCOPED_TRACE(flags);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(LocalAlloc(flags, 16), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+TEST_F(OsTableTest, FailingReallocKeepsTheBlock) {
+  auto* block = static_cast<char*>(LocalAlloc(LPTR, 16));
+  ASSERT_NE(block, nullptr);
+  block[0] = 'k';
+  platform::os.realloc = [](void*, size_t) -> void* { return nullptr; };
+  SetLastError(kUnusedError);
+  EXPECT_EQ(LocalReAlloc(block, 1 << 20, LMEM_MOVEABLE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(block[0], 'k');
+  EXPECT_EQ(LocalFree(block), nullptr);
+}
+
+TEST_F(OsTableTest, SizesThatOverflowTheHeaderFail) {
+  HLOCAL block = LocalAlloc(LPTR, 16);
+  ASSERT_NE(block, nullptr);
+  SetLastError(kUnusedError);
+  EXPECT_EQ(LocalAlloc(LPTR, ~SIZE_T{0}), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  SetLastError(kUnusedError);
+  EXPECT_EQ(LocalReAlloc(block, ~SIZE_T{0}, LMEM_MOVEABLE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  LocalFree(block);
+}
+
+TEST_F(OsTableTest, FailingSlotAllocationFailsTlsSetValue) {
+  DWORD index = TlsAlloc();
+  ASSERT_NE(index, TLS_OUT_OF_INDEXES);
+  platform::os.calloc = [](size_t, size_t) -> void* { return nullptr; };
+  std::thread([index] {
+    SetLastError(kUnusedError);
+    EXPECT_FALSE(TlsSetValue(index, &stored_value));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_TRUE(TlsSetValue(index, nullptr));
+  }).join();
+  TlsFree(index);
+}
+
+TEST_F(OsTableTest, FailingSetSpecificFailsTlsSetValue) {
+  DWORD index = TlsAlloc();
+  ASSERT_NE(index, TLS_OUT_OF_INDEXES);
+  platform::os.pthread_setspecific = [](pthread_key_t, const void*) { return ENOMEM; };
+  std::thread([index] {
+    SetLastError(kUnusedError);
+    EXPECT_FALSE(TlsSetValue(index, &stored_value));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(TlsGetValue(index), nullptr);
+  }).join();
+  TlsFree(index);
+}
+
+// The key is created once per process, by the first TlsAlloc; the check runs
+// in a freshly started copy of this program, where no TlsAlloc ran before.
+TEST_F(OsTableTest, FailingKeyCreationFailsTlsAlloc) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::os.pthread_key_create = [](pthread_key_t*, void (*)(void*)) { return EAGAIN; };
+        SetLastError(kUnusedError);
+        bool failed = TlsAlloc() == TLS_OUT_OF_INDEXES && GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+        platform::os = saved_;
+        bool recovered = TlsAlloc() != TLS_OUT_OF_INDEXES;
+        _exit(failed && recovered ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OsTableTest, ProcessIdComesFromGetpid) {
+  platform::os.getpid = [] { return pid_t{4242}; };
+  EXPECT_EQ(GetCurrentProcessId(), 4242u);
+}
+
+TEST_F(OsTableTest, ShallowStackYieldsOnlyTheFramesThere) {
+  static void* const kFrames[] = {reinterpret_cast<void*>(0x10), reinterpret_cast<void*>(0x20),
+                                  reinterpret_cast<void*>(0x30)};
+  platform::os.backtrace = [](void** frames, int size) {
+    int count = size < 3 ? size : 3;
+    for (int i = 0; i < count; ++i) frames[i] = kFrames[i];
+    return count;
+  };
+  void* frames[8] = {};
+  DWORD hash = 0;
+  // The first frame is the capture call's own and is never reported.
+  EXPECT_EQ(RtlCaptureStackBackTrace(0, 8, frames, &hash), 2);
+  EXPECT_EQ(frames[0], kFrames[1]);
+  EXPECT_EQ(frames[1], kFrames[2]);
+  EXPECT_EQ(hash, 0x50u);
+  EXPECT_EQ(RtlCaptureStackBackTrace(2, 8, frames, nullptr), 0);
+}
+
+}  // namespace
+
+#endif  // _WIN32
