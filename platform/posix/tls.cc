@@ -2,7 +2,7 @@
 // slot values, so that at thread end its destructor can put the whole array
 // back in place while the exit callback runs, instead of losing values one
 // key at a time as separate pthread keys would.
-#include <errno.h>
+#include <stdint.h>
 
 #include <atomic>
 #include <mutex>
@@ -18,13 +18,15 @@ namespace {
 // As many indices as Windows offers.
 constexpr DWORD kSlotCount = 1088;
 
-// A slot's generation is odd while its index is allocated; TlsFree moves it
-// on, which makes every thread's value of the old generation read as null.
+// Each value is stored with the generation of its index at the time.
 struct ThreadSlots {
   void* values[kSlotCount];
   uint32_t generations[kSlotCount];
 };
 
+// An index's generation is odd while it is allocated. TlsFree moves it on,
+// which turns every thread's value of the old generation into null, as
+// Windows clears a freed index in all threads.
 std::atomic<uint32_t> slot_generations[kSlotCount];
 
 std::mutex key_mutex;  // guards index allocation and the key's creation
@@ -53,6 +55,26 @@ bool CreateKeyLocked() {
 ThreadSlots* CurrentSlots() {
   if (!key_created.load(std::memory_order_acquire)) return nullptr;
   return static_cast<ThreadSlots*>(os.pthread_getspecific(slots_key));
+}
+
+// The calling thread's slots, made for its first non-null value.
+ThreadSlots* CreateSlots() {
+  {
+    std::lock_guard<std::mutex> lock(key_mutex);
+    if (!CreateKeyLocked()) return nullptr;
+  }
+  auto* slots = static_cast<ThreadSlots*>(os.calloc(1, sizeof(ThreadSlots)));
+  if (slots == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  int error = os.pthread_setspecific(slots_key, slots);
+  if (error != 0) {
+    os.free(slots);
+    SetLastErrorFromErrno(error);
+    return nullptr;
+  }
+  return slots;
 }
 
 bool IsIndexAllocated(DWORD index) {
@@ -109,22 +131,8 @@ BOOL WINAPI TlsSetValue(DWORD index, LPVOID value) {
   platform::ThreadSlots* slots = platform::CurrentSlots();
   if (slots == nullptr) {
     if (value == nullptr) return TRUE;
-    {
-      std::lock_guard<std::mutex> lock(platform::key_mutex);
-      if (!platform::CreateKeyLocked()) return FALSE;
-    }
-    slots =
-        static_cast<platform::ThreadSlots*>(platform::os.calloc(1, sizeof(platform::ThreadSlots)));
-    if (slots == nullptr) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return FALSE;
-    }
-    int error = platform::os.pthread_setspecific(platform::slots_key, slots);
-    if (error != 0) {
-      platform::os.free(slots);
-      platform::SetLastErrorFromErrno(error);
-      return FALSE;
-    }
+    slots = platform::CreateSlots();
+    if (slots == nullptr) return FALSE;
   }
   slots->values[index] = value;
   slots->generations[index] = platform::slot_generations[index].load(std::memory_order_relaxed);

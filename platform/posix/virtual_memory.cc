@@ -60,10 +60,13 @@ LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DW
     SetLastError(ERROR_INVALID_ADDRESS);
     return nullptr;
   }
-  // A reserved region is inaccessible until committed.
-  if ((allocationType & MEM_COMMIT) == 0) protection = PROT_NONE;
-  void* region = platform::os.mmap(nullptr, size, protection,
-                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // A region only reserved is inaccessible and takes no commit charge.
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+  if ((allocationType & MEM_COMMIT) == 0) {
+    protection = PROT_NONE;
+    flags |= MAP_NORESERVE;
+  }
+  void* region = platform::os.mmap(nullptr, size, protection, flags, -1, 0);
   if (region == MAP_FAILED) {
     platform::SetLastErrorFromErrno(errno);
     return nullptr;

@@ -23,12 +23,11 @@ extern "C" {
 // The runtime's TLS directory; the reference keeps it, and with it the
 // callback array, in the image.
 extern const IMAGE_TLS_DIRECTORY _tls_used;
-__attribute__((used)) const IMAGE_TLS_DIRECTORY* platform_tls_directory = &_tls_used;
+__attribute__((used)) static const IMAGE_TLS_DIRECTORY* const tls_directory = &_tls_used;
 
 // Between the runtime's own .CRT$XLA and .CRT$XLZ markers, so the loader
 // finds it in the callback array.
-__attribute__((section(".CRT$XLP"), used)) PIMAGE_TLS_CALLBACK platform_thread_exit_callback =
-    OnTlsCallback;
+__attribute__((section(".CRT$XLP"), used)) static PIMAGE_TLS_CALLBACK tls_callback = OnTlsCallback;
 }
 
 void PlatformSetThreadExitCallback(void (*callback)(void)) {

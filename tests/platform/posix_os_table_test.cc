@@ -59,21 +59,23 @@ TEST_F(OsTableTest, VirtualAllocMapsPrivateAnonymousMemory) {
     errno = ENOMEM;
     return MAP_FAILED;
   };
+  constexpr int kPrivate = MAP_PRIVATE | MAP_ANONYMOUS;
   const struct {
     DWORD type;
     DWORD protect;
     int protection;
+    int flags;
   } cases[] = {
-      {MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE, PROT_READ | PROT_WRITE},
-      {MEM_COMMIT, PAGE_READONLY, PROT_READ},
-      {MEM_RESERVE, PAGE_READWRITE, PROT_NONE},
-      {MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS, PROT_NONE},
+      {MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE, PROT_READ | PROT_WRITE, kPrivate},
+      {MEM_COMMIT, PAGE_READONLY, PROT_READ, kPrivate},
+      {MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS, PROT_NONE, kPrivate},
+      {MEM_RESERVE, PAGE_READWRITE, PROT_NONE, kPrivate | MAP_NORESERVE},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.protect);
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " protect " << c.protect);
     VirtualAlloc(nullptr, 4096, c.type, c.protect);
     EXPECT_EQ(seen_protection, c.protection);
-    EXPECT_EQ(seen_flags & (MAP_PRIVATE | MAP_ANONYMOUS), MAP_PRIVATE | MAP_ANONYMOUS);
+    EXPECT_EQ(seen_flags, c.flags);
   }
 }
 
@@ -169,7 +171,8 @@ TEST_F(OsTableTest, ShallowStackYieldsOnlyTheFramesThere) {
   };
   void* frames[8] = {};
   DWORD hash = 0;
-  // The first frame is the capture call's own and is never reported.
+  // Where no frame returns to the caller, the first is taken as the capture
+  // call's own and left out.
   EXPECT_EQ(RtlCaptureStackBackTrace(0, 8, frames, &hash), 2);
   EXPECT_EQ(frames[0], kFrames[1]);
   EXPECT_EQ(frames[1], kFrames[2]);

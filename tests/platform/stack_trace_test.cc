@@ -37,7 +37,7 @@ TEST(RtlCaptureStackBackTraceTest, CountIsBounded) {
   }
 }
 
-TEST(RtlCaptureStackBackTraceTest, SkippingThePastTheStackCapturesNothing) {
+TEST(RtlCaptureStackBackTraceTest, SkippingPastTheStackCapturesNothing) {
   EXPECT_EQ(CaptureHere(100000, kMaxFrames).count, 0);
 }
 

@@ -9,8 +9,9 @@ extern "C" {
 #endif
 
 // Installs the one function called on every ending thread that stored a
-// non-null value in some TLS index, on that thread, while TlsGetValue still
-// returns its values. It is not called for the thread that ends the process.
+// non-null value in some TLS index (on Windows, on every ending thread), on
+// that thread and at most once, while TlsGetValue still returns its values.
+// It is not called for the thread that ends the process.
 // A null callback turns the notification off.
 void PlatformSetThreadExitCallback(void (*callback)(void));
 

@@ -17,6 +17,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
 #include <process.h>
 
 // Names the library uses for its own operations; drop the A/W macros.
