@@ -31,7 +31,7 @@ start() {
     return
   fi
   boot --init
-  # A crashing test must end as a failed test, not wait in the debugger.
+  # A crash ends the process at once, without a debugger dumping its state.
   "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /t REG_SZ /d '' /f </dev/null >>"$log" 2>&1
   touch "$ready_marker"
