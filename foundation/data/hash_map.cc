@@ -1,0 +1,197 @@
+#include "foundation/data/hash_map.h"
+
+#include <new>
+
+#include "foundation/base/ref.h"
+#include "foundation/data/checks.h"
+#include "foundation/data/cloning.h"
+#include "foundation/data/hash_map_entry_iter.h"
+#include "foundation/data/string_appender.h"
+
+namespace rzfoundation {
+namespace impl {
+
+namespace {
+
+constexpr std::int64_t kMinBucketCount = 8;
+// Keeps the bucket count, mask and threshold within their 32-bit fields.
+constexpr std::int64_t kMaxBucketCount = std::int64_t{1} << 30;
+constexpr double kLoadFactor = 0.75;
+
+std::int64_t BucketCountFor(std::int32_t capacity) {
+  const auto needed = static_cast<std::int64_t>(capacity / kLoadFactor);
+  std::int64_t count = kMinBucketCount;
+  while (count < needed) count *= 2;
+  return count;
+}
+
+std::int32_t ThresholdOf(std::int64_t bucketCount) {
+  return static_cast<std::int32_t>(static_cast<double>(bucketCount) * kLoadFactor);
+}
+
+// An immutable snapshot where the key can make one, so that the map's key
+// cannot change under it.
+IRZType* StoredKey(IRZType* key) {
+  if (const auto* cloning = dynamic_cast<const data::IRZCloning*>(key)) return cloning->Clone();
+  return IRZType::Retain(key);
+}
+
+}  // namespace
+
+template <class Predicate>
+bool HashMap::AnyNode(Predicate predicate) const {
+  for (std::uint32_t bucket = 0; bucket <= mask_; ++bucket) {
+    for (const Node* node = buckets_[bucket]; node != nullptr; node = node->next) {
+      if (predicate(*node)) return true;
+    }
+  }
+  return false;
+}
+
+HashMap::HashMap(std::int32_t capacity) : count_(0) {
+  const std::int64_t bucketCount = BucketCountFor(capacity);
+  buckets_ = AllocateBuckets(bucketCount);
+  mask_ = static_cast<std::uint32_t>(bucketCount - 1);
+  threshold_ = ThresholdOf(bucketCount);
+}
+
+HashMap::~HashMap() {
+  Clear();
+  delete[] buckets_;
+}
+
+std::uint32_t HashMap::Spread(std::uint32_t hash) {
+  hash += ~(hash << 9);
+  hash ^= hash >> 14;
+  hash *= 17;
+  hash ^= hash >> 10;
+  return hash;
+}
+
+IRZType* HashMap::Get(const IRZType* key) const {
+  data::CheckNotNull(key);
+  const Node* node = *LinkTo(key, Spread(key->Hash()));
+  return node == nullptr ? nullptr : node->value;
+}
+
+bool HashMap::ContainsValue(const IRZType* value) const {
+  return AnyNode([value](const Node& node) {
+    return value == nullptr ? node.value == nullptr : value->Equals(node.value);
+  });
+}
+
+bool HashMap::ValuesMatch(const data::IRZMap& other) const {
+  return !AnyNode([&other](const Node& node) {
+    const IRZType* theirs = other.Get(node.key);
+    return node.value == nullptr ? theirs != nullptr : !node.value->Equals(theirs);
+  });
+}
+
+void HashMap::DescribeEntries(data::IRZStringAppender& appender) const {
+  AnyNode([&appender](const Node& node) {
+    appender.AppendFormat("\t%@ = %@\n", node.key, node.value);
+    return false;
+  });
+}
+
+data::IRZMap::Iterator* HashMap::NewIterator() const {
+  return IRZType::AutoRelease(new EntryIter(this));
+}
+
+void HashMap::PutIfAbsent(IRZType* key, IRZType* value) {
+  data::CheckNotNull(key);
+  const std::uint32_t spread = Spread(key->Hash());
+  if (*LinkTo(key, spread) == nullptr) Insert(key, value, spread);
+}
+
+void HashMap::ReplaceValue(const IRZType* key, IRZType* value) {
+  data::CheckNotNull(key);
+  if (Node* node = *LinkTo(key, Spread(key->Hash()))) SetValue(node, value);
+}
+
+void HashMap::Put(IRZType* key, IRZType* value) {
+  data::CheckNotNull(key);
+  const std::uint32_t spread = Spread(key->Hash());
+  if (Node* node = *LinkTo(key, spread)) {
+    SetValue(node, value);
+  } else {
+    Insert(key, value, spread);
+  }
+}
+
+void HashMap::Remove(const IRZType* key) {
+  data::CheckNotNull(key);
+  Node** link = LinkTo(key, Spread(key->Hash()));
+  Node* node = *link;
+  if (node == nullptr) return;
+  *link = node->next;
+  --count_;
+  Destroy(node);
+}
+
+void HashMap::Clear() {
+  for (std::uint32_t bucket = 0; bucket <= mask_; ++bucket) {
+    Node* node = buckets_[bucket];
+    buckets_[bucket] = nullptr;
+    while (node != nullptr) {
+      Node* next = node->next;
+      Destroy(node);
+      node = next;
+    }
+  }
+  count_ = 0;
+}
+
+HashMap::Node** HashMap::LinkTo(const IRZType* key, std::uint32_t spread) const {
+  Node** link = &buckets_[spread & mask_];
+  while (*link != nullptr && !key->Equals((*link)->key)) link = &(*link)->next;
+  return link;
+}
+
+void HashMap::Insert(IRZType* key, IRZType* value, std::uint32_t spread) {
+  if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
+  RZRef<IRZType> storedKey(StoredKey(key));
+  Node*& head = buckets_[spread & mask_];
+  head = new Node{head, storedKey.Get(), IRZType::Retain(value)};
+  storedKey.Detach();
+  ++count_;
+}
+
+void HashMap::Rehash(std::int64_t bucketCount) {
+  Node** buckets = AllocateBuckets(bucketCount);
+  const auto mask = static_cast<std::uint32_t>(bucketCount - 1);
+  for (std::uint32_t bucket = 0; bucket <= mask_; ++bucket) {
+    Node* node = buckets_[bucket];
+    while (node != nullptr) {
+      Node* next = node->next;
+      Node*& head = buckets[Spread(node->key->Hash()) & mask];
+      node->next = head;
+      head = node;
+      node = next;
+    }
+  }
+  delete[] buckets_;
+  buckets_ = buckets;
+  mask_ = mask;
+  threshold_ = ThresholdOf(bucketCount);
+}
+
+HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) {
+  if (count > kMaxBucketCount) throw std::bad_alloc();
+  return new Node*[count]();
+}
+
+void HashMap::SetValue(Node* node, IRZType* value) {
+  IRZType* old = node->value;
+  node->value = IRZType::Retain(value);
+  IRZType::Release(old);
+}
+
+void HashMap::Destroy(Node* node) {
+  IRZType::Release(node->value);
+  IRZType::Release(node->key);
+  delete node;
+}
+
+}  // namespace impl
+}  // namespace rzfoundation
