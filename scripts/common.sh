@@ -1,11 +1,13 @@
 # shellcheck shell=bash
-# Shared by scripts/build and scripts/test: the three build trees, their
-# packages, and how each is configured, built and tested. Sourced, not run.
+# Shared by scripts/build and scripts/test: the build trees, their packages,
+# and how each is configured, built and tested. Sourced, not run.
 
 RZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RZ_JOBS=$(nproc)
 readonly RZ_ROOT RZ_JOBS
-readonly RZ_ALL_TREES=(native asan windows)
+readonly RZ_ALL_TREES=(native asan tsan windows)
+# ThreadSanitizer runs the suites whose code shares state between threads.
+readonly RZ_TSAN_SUITES=(base_tests thread_tests)
 
 rz_tree_dir() { echo "$RZ_ROOT/build/$1"; }
 
@@ -14,6 +16,7 @@ rz_tree_cmake_args() {
   case $1 in
     native) echo -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
     asan) printf '%s\n' -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=address,undefined ;;
+    tsan) printf '%s\n' -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=thread ;;
     windows)
       printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_TOOLCHAIN_FILE=$RZ_ROOT/cmake/mingw-w64-x86_64.cmake"
@@ -34,7 +37,7 @@ rz_parse_trees() {
   while (($#)); do
     case $1 in
       --only)
-        [[ ${2:-} =~ ^(native|asan|windows)$ ]] || rz_usage
+        [[ ${2:-} =~ ^(native|asan|tsan|windows)$ ]] || rz_usage
         RZ_TREES+=("$2")
         shift 2
         ;;
@@ -45,7 +48,7 @@ rz_parse_trees() {
 }
 
 rz_usage() {
-  echo "usage: $(basename "$0") [--only native|asan|windows]..." >&2
+  echo "usage: $(basename "$0") [--only native|asan|tsan|windows]..." >&2
   exit 2
 }
 
@@ -75,10 +78,17 @@ rz_configure() {
 }
 
 rz_build() {
-  cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS"
+  local targets=()
+  [[ $1 == tsan ]] && targets=(--target "${RZ_TSAN_SUITES[@]}")
+  cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS" "${targets[@]}"
 }
 
 rz_test() {
+  local filter=()
+  if [[ $1 == tsan ]]; then
+    local IFS='|'
+    filter=(--label-regex "^(${RZ_TSAN_SUITES[*]})$")
+  fi
   ctest --test-dir "$(rz_tree_dir "$1")" --output-on-failure --no-tests=error \
-    --parallel "$RZ_JOBS" --timeout 900
+    --parallel "$RZ_JOBS" --timeout 900 "${filter[@]}"
 }

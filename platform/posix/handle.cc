@@ -15,10 +15,13 @@ namespace {
 // handle value 4 * (i + 1).
 constexpr uintptr_t kHandleStep = 4;
 
+}  // namespace
+
 class HandleTable {
  public:
   HANDLE Insert(std::shared_ptr<HandleObject> object) {
     std::lock_guard<std::mutex> lock(mutex_);
+    HandleObject* inserted = object.get();
     size_t slot;
     if (free_slots_.empty()) {
       slot = slots_.size();
@@ -30,6 +33,7 @@ class HandleTable {
       free_slots_.pop_back();
       slots_[slot] = std::move(object);
     }
+    ++inserted->handles_;
     return reinterpret_cast<HANDLE>((slot + 1) * kHandleStep);
   }
 
@@ -40,12 +44,17 @@ class HandleTable {
     return slots_[slot];
   }
 
-  std::shared_ptr<HandleObject> Remove(HANDLE handle) {
+  // The object of the withdrawn handle when it was the object's last one,
+  // else null; `found` tells whether the handle existed.
+  std::shared_ptr<HandleObject> Remove(HANDLE handle, bool* found) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t slot;
-    if (!SlotOf(handle, &slot)) return nullptr;
+    *found = SlotOf(handle, &slot);
+    if (!*found) return nullptr;
     free_slots_.push_back(slot);
-    return std::move(slots_[slot]);
+    std::shared_ptr<HandleObject> object = std::move(slots_[slot]);
+    if (--object->handles_ != 0) return nullptr;
+    return object;
   }
 
  private:
@@ -60,6 +69,8 @@ class HandleTable {
   std::vector<std::shared_ptr<HandleObject>> slots_;
   std::vector<size_t> free_slots_;
 };
+
+namespace {
 
 HandleTable& Handles() {
   static HandleTable* table = new HandleTable;  // outlives every thread
@@ -78,22 +89,31 @@ HANDLE InsertHandle(std::shared_ptr<HandleObject> object) {
 }
 
 std::shared_ptr<HandleObject> LookupHandle(HANDLE handle, HandleKind kind) {
-  std::shared_ptr<HandleObject> object = Handles().Find(handle);
-  if (object == nullptr || object->kind() != kind) {
+  std::shared_ptr<HandleObject> object = LookupHandle(handle);
+  if (object != nullptr && object->kind() != kind) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   return object;
 }
 
+std::shared_ptr<HandleObject> LookupHandle(HANDLE handle) {
+  std::shared_ptr<HandleObject> object = FindHandle(handle);
+  if (object == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return object;
+}
+
+std::shared_ptr<HandleObject> FindHandle(HANDLE handle) { return Handles().Find(handle); }
+
 }  // namespace platform
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  if (handle == GetCurrentProcess()) return TRUE;
-  std::shared_ptr<platform::HandleObject> object = platform::Handles().Remove(handle);
-  if (object == nullptr) {
+  if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
+  bool found;
+  std::shared_ptr<platform::HandleObject> last = platform::Handles().Remove(handle, &found);
+  if (!found) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  return object->Close();
+  return last == nullptr ? TRUE : last->Close();
 }

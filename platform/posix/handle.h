@@ -1,7 +1,8 @@
 // Kernel objects behind HANDLE values. Each kind of object derives from
 // HandleObject; the handle table maps handle values to shared references, so
 // an object stays alive while a call that looked it up still uses it, even
-// when another thread closes the handle meanwhile.
+// when another thread closes the handle meanwhile. One object may stand
+// behind several handles (DuplicateHandle); it is closed with the last.
 #ifndef PLATFORM_POSIX_HANDLE_H_
 #define PLATFORM_POSIX_HANDLE_H_
 
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-enum class HandleKind { kEvent, kThread, kPipe };
+enum class HandleKind { kEvent, kThread, kFile, kPipe };
 
 class HandleObject {
  public:
@@ -23,12 +24,15 @@ class HandleObject {
 
   HandleKind kind() const { return kind_; }
 
-  // Called once, by CloseHandle, after the handle value was withdrawn.
+  // Called once, by CloseHandle, after the last handle value was withdrawn.
   // Returns FALSE with the last error set when the close fails.
   virtual BOOL Close() = 0;
 
  private:
+  friend class HandleTable;
+
   const HandleKind kind_;
+  int handles_ = 0;  // guarded by the handle table
 };
 
 // A new handle value for `object`, or NULL with ERROR_NOT_ENOUGH_MEMORY.
@@ -37,6 +41,13 @@ HANDLE InsertHandle(std::shared_ptr<HandleObject> object);
 // The object behind `handle` when it is of `kind`; otherwise null with
 // ERROR_INVALID_HANDLE.
 std::shared_ptr<HandleObject> LookupHandle(HANDLE handle, HandleKind kind);
+
+// The object behind `handle`, of any kind; otherwise null with
+// ERROR_INVALID_HANDLE.
+std::shared_ptr<HandleObject> LookupHandle(HANDLE handle);
+
+// The object behind `handle`, or null; the last error stays as it is.
+std::shared_ptr<HandleObject> FindHandle(HANDLE handle);
 
 }  // namespace platform
 

@@ -19,8 +19,11 @@ OsTable os = {
     ::pthread_key_create,
     ::pthread_setspecific,
     ::pthread_getspecific,
+    ::pthread_create,
     ::backtrace,
     ::getpid,
+    ::readlink,
+    ::getpwuid_r,
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #define PLATFORM_POSIX_OS_TABLE_H_
 
 #include <pthread.h>
+#include <pwd.h>
 #include <stddef.h>
 #include <sys/types.h>
 
@@ -20,8 +21,13 @@ struct OsTable {
   int (*pthread_key_create)(pthread_key_t* key, void (*destructor)(void*));
   int (*pthread_setspecific)(pthread_key_t key, const void* value);
   void* (*pthread_getspecific)(pthread_key_t key);
+  int (*pthread_create)(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                        void* argument);
   int (*backtrace)(void** frames, int size);
   pid_t (*getpid)(void);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  int (*getpwuid_r)(uid_t uid, struct passwd* entry, char* buffer, size_t size,
+                    struct passwd** result);
 };
 
 // The entries in use; initially the C library's own functions.

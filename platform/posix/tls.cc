@@ -36,9 +36,7 @@ pthread_key_t slots_key;
 void OnThreadEnd(void* slots) {
   // The pthread value is already cleared here; restore it for the callback.
   os.pthread_setspecific(slots_key, slots);
-  RunThreadExitCallback();
-  os.pthread_setspecific(slots_key, nullptr);
-  os.free(slots);
+  EndThreadSlots();
 }
 
 bool CreateKeyLocked() {
@@ -82,6 +80,15 @@ bool IsIndexAllocated(DWORD index) {
 }
 
 }  // namespace
+
+void EndThreadSlots() {
+  ThreadSlots* slots = CurrentSlots();
+  if (slots == nullptr) return;
+  RunThreadExitCallback();
+  os.pthread_setspecific(slots_key, nullptr);
+  os.free(slots);
+}
+
 }  // namespace platform
 
 using platform::kSlotCount;

@@ -74,6 +74,19 @@ TEST(HandleTest, LookedUpObjectOutlivesItsHandle) {
   EXPECT_EQ(object->kind(), platform::HandleKind::kEvent);
 }
 
+TEST(HandleTest, ObjectIsClosedWithItsLastHandle) {
+  int closes = 0;
+  HANDLE first = InsertCounting(platform::HandleKind::kFile, TRUE, &closes);
+  HANDLE second = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), first, GetCurrentProcess(), &second, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_EQ(closes, 0);
+  EXPECT_NE(platform::LookupHandle(second, platform::HandleKind::kFile), nullptr);
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_EQ(closes, 1);
+}
+
 TEST(HandleTest, ClosedValuesAreReused) {
   int closes = 0;
   HANDLE first = InsertCounting(platform::HandleKind::kEvent, TRUE, &closes);

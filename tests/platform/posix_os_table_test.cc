@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -159,6 +160,42 @@ TEST_F(OsTableTest, FailingKeyCreationFailsTlsAlloc) {
 TEST_F(OsTableTest, ProcessIdComesFromGetpid) {
   platform::os.getpid = [] { return pid_t{4242}; };
   EXPECT_EQ(GetCurrentProcessId(), 4242u);
+}
+
+unsigned WINAPI ReturnZero(void*) { return 0; }
+
+TEST_F(OsTableTest, FailingThreadCreationFailsBeginThreadWithErrno) {
+  platform::os.pthread_create = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+    return EAGAIN;
+  };
+  errno = 0;
+  unsigned id = 7;
+  EXPECT_EQ(_beginthreadex(nullptr, 0, ReturnZero, nullptr, 0, &id), 0u);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(id, 7u);
+}
+
+TEST_F(OsTableTest, UserWithoutAnEntryIsNamedByItsNumber) {
+  platform::os.getpwuid_r = [](uid_t, struct passwd*, char*, size_t, struct passwd** result) {
+    *result = nullptr;
+    return 0;
+  };
+  WCHAR name[257];
+  DWORD size = 257;
+  ASSERT_TRUE(GetUserNameW(name, &size));
+  const std::string number = std::to_string(geteuid());
+  EXPECT_EQ(std::u16string(name), std::u16string(number.begin(), number.end()));
+}
+
+TEST_F(OsTableTest, UnreadableExecutableLinkFailsGetModuleFileName) {
+  platform::os.readlink = [](const char*, char*, size_t) -> ssize_t {
+    errno = EACCES;
+    return -1;
+  };
+  WCHAR path[MAX_PATH];
+  SetLastError(kUnusedError);
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
 TEST_F(OsTableTest, ShallowStackYieldsOnlyTheFramesThere) {

@@ -13,9 +13,9 @@ constexpr DWORD kBufferSize = 512;
 
 // Codes the library can raise. Wine's message table lacks two more of them,
 // 258 and 10060; the emulation's texts for those are checked further down.
-constexpr DWORD kLibraryCodes[] = {0,   1,   2,   3,   5,   6,   8,   14,  15,  18,  53,
-                                   67,  80,  87,  109, 112, 122, 126, 127, 161, 183, 203,
-                                   206, 231, 232, 233, 234, 535, 536, 995, 996, 997, 1168};
+constexpr DWORD kLibraryCodes[] = {0,   1,   2,   3,   5,   6,   8,   14,  15,  18,  53,  67,
+                                   80,  87,  109, 112, 122, 123, 126, 127, 161, 183, 203, 206,
+                                   231, 232, 233, 234, 267, 535, 536, 995, 996, 997, 1168};
 
 // The text of `code` and FormatMessageW's result; the last error is left as
 // the call set it.

@@ -19,6 +19,8 @@
 #include <windows.h>
 
 #include <process.h>
+#include <shellapi.h>
+#include <stdio.h>
 
 // Names the library uses for its own operations; drop the A/W macros.
 #undef GetCurrentDirectory

@@ -1,0 +1,73 @@
+// Events over the signal state of wait.h.
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "platform/posix/wait.h"
+
+namespace platform {
+namespace {
+
+class EventObject : public Waitable {
+ public:
+  EventObject(bool manualReset, bool signaled)
+      : Waitable(HandleKind::kEvent), manualReset_(manualReset), signaled_(signaled) {}
+
+  bool IsSignaled() const override { return signaled_; }
+
+  void OnWaitSatisfied() override {
+    if (!manualReset_) signaled_ = false;
+  }
+
+  void Set() {
+    SignalChange change;
+    signaled_ = true;
+  }
+
+  void Reset() {
+    std::lock_guard<std::mutex> lock(SignalMutex());
+    signaled_ = false;
+  }
+
+ private:
+  const bool manualReset_;
+  bool signaled_;  // guarded by the signal lock
+};
+
+std::shared_ptr<EventObject> LookupEvent(HANDLE handle) {
+  return std::static_pointer_cast<EventObject>(LookupHandle(handle, HandleKind::kEvent));
+}
+
+}  // namespace
+}  // namespace platform
+
+// Only unnamed events: the library shares none between processes.
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES /*attributes*/, BOOL manualReset,
+                           BOOL initialState, LPCWSTR name) {
+  if (name != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<platform::EventObject> event;
+  try {
+    event = std::make_shared<platform::EventObject>(manualReset != FALSE, initialState != FALSE);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return platform::InsertHandle(std::move(event));
+}
+
+BOOL WINAPI SetEvent(HANDLE handle) {
+  std::shared_ptr<platform::EventObject> event = platform::LookupEvent(handle);
+  if (event == nullptr) return FALSE;
+  event->Set();
+  return TRUE;
+}
+
+BOOL WINAPI ResetEvent(HANDLE handle) {
+  std::shared_ptr<platform::EventObject> event = platform::LookupEvent(handle);
+  if (event == nullptr) return FALSE;
+  event->Reset();
+  return TRUE;
+}

@@ -1,0 +1,50 @@
+// What the emulation leaves out of the calls it offers, refused instead of
+// done differently.
+#ifndef _WIN32
+
+#include <errno.h>
+
+#include "gtest/gtest.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr DWORD kUnusedError = 0x1234;
+
+unsigned WINAPI ReturnZero(void*) { return 0; }
+
+TEST(UnsupportedTest, NamedEvents) {
+  SetLastError(kUnusedError);
+  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"name"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(UnsupportedTest, SuspendedThreads) {
+  errno = 0;
+  EXPECT_EQ(_beginthreadex(nullptr, 0, ReturnZero, nullptr, CREATE_SUSPENDED, nullptr), 0u);
+  EXPECT_EQ(errno, EINVAL);
+}
+
+TEST(UnsupportedTest, OverlappedIoOnFiles) {
+  OVERLAPPED overlapped = {};
+  char byte = 0;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  SetLastError(kUnusedError);
+  EXPECT_FALSE(ReadFile(input, &byte, 1, nullptr, &overlapped));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(kUnusedError);
+  EXPECT_FALSE(WriteFile(input, &byte, 1, nullptr, &overlapped));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(UnsupportedTest, HandlesOfTheProcess) {
+  HANDLE duplicate = nullptr;
+  SetLastError(kUnusedError);
+  EXPECT_FALSE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                               &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
+
+#endif  // _WIN32
