@@ -4,10 +4,10 @@
 #ifndef FOUNDATION_DATA_LITERAL_CACHE_H_
 #define FOUNDATION_DATA_LITERAL_CACHE_H_
 
-#include <atomic>
 #include <cstdint>
 
 #include "foundation/data/literal.h"
+#include "foundation/thread/spin_lock.h"
 
 namespace rzfoundation {
 namespace impl {
@@ -20,7 +20,7 @@ class RZLiteralCache {
 
   static RZLiteralCache& Shared();
 
-  constexpr RZLiteralCache() : lock_(0), count_(0), slots_{} {}
+  constexpr RZLiteralCache() : lock_(), count_(0), slots_{} {}
 
   RZLiteralCache(const RZLiteralCache&) = delete;
   RZLiteralCache& operator=(const RZLiteralCache&) = delete;
@@ -41,10 +41,7 @@ class RZLiteralCache {
 
   static data::RZLiteral* LiteralIn(Slot& slot);
 
-  void Lock();
-  void Unlock();
-
-  std::atomic<std::uint32_t> lock_;
+  thread::SpinLock lock_;
   std::int32_t count_;
   Slot slots_[kSlotCount];
 };

@@ -1,14 +1,38 @@
 // The system-call wrappers: each performs its call, tests the call's own
 // failure value and raises the system error naming the call, with the
-// thread's last error code.
+// thread's last error code. Handles are void*, as the system's HANDLE is.
 #ifndef FOUNDATION_SYSTEM_WIN32_CALLS_H_
 #define FOUNDATION_SYSTEM_WIN32_CALLS_H_
 
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/base/type.h"
+
 namespace rzfoundation {
 namespace win32 {
+
+// A function resolved from a loaded library; cast to its real type to call it.
+using ProcAddress = void (*)();
+
+void CloseHandle(void* handle);
+// source is a handle of the current process (or the current-thread pseudo
+// handle); the new handle belongs to the current process too.
+void* DuplicateHandle(void* source, std::uint32_t desiredAccess, bool inheritHandle,
+                      std::uint32_t options);
+
+void* CreateEventW(bool manualReset, bool initialState, void* securityAttributes,
+                   const UniChar* name);
+void SetEvent(void* event);
+void ResetEvent(void* event);
+// The wait result: signalled (0) or WAIT_TIMEOUT (258).
+std::uint32_t WaitForSingleObject(void* handle, std::uint32_t milliseconds);
+// Waits for any of the handles; the index of the signalled one or WAIT_TIMEOUT.
+std::uint32_t WaitForMultipleObjects(std::uint32_t count, void* const* handles,
+                                     std::uint32_t milliseconds);
+
+void SetThreadPriority(void* thread, int priority);
+int GetThreadPriority(void* thread);
 
 std::uint32_t TlsAlloc();
 // Null is a value like any other unless the last error says otherwise.
@@ -19,6 +43,31 @@ void TlsFree(std::uint32_t index);
 void* VirtualAlloc(void* address, std::size_t size, std::uint32_t allocationType,
                    std::uint32_t protect);
 void VirtualFree(void* address, std::size_t size, std::uint32_t freeType);
+
+// The number of bytes read or written; overlapped may be null.
+std::uint32_t ReadFile(void* file, void* buffer, std::uint32_t length, void* overlapped);
+std::uint32_t WriteFile(void* file, const void* buffer, std::uint32_t length, void* overlapped);
+// Null when the process has no such handle.
+void* GetStdHandle(std::int32_t which);
+
+// The length written, or the size needed including the terminator when the
+// buffer is too small (as the calls themselves count).
+std::uint32_t GetTempPathW(std::uint32_t size, UniChar* buffer);
+std::uint32_t GetCurrentDirectoryW(std::uint32_t size, UniChar* buffer);
+void SetCurrentDirectoryW(const UniChar* path);
+std::uint32_t GetModuleFileNameW(void* module, UniChar* buffer, std::uint32_t size);
+// 0 is a result, not a failure, while the last error is 0 (an empty value).
+std::uint32_t GetEnvironmentVariableW(const UniChar* name, UniChar* buffer, std::uint32_t size);
+// A null value removes the variable.
+void SetEnvironmentVariableW(const UniChar* name, const UniChar* value);
+UniChar* GetEnvironmentStringsW();
+// size: in the buffer's capacity, out the length written with the terminator.
+void GetUserNameW(UniChar* buffer, std::uint32_t* size);
+// A block the caller frees with LocalFree.
+UniChar** CommandLineToArgvW(const UniChar* commandLine, int* argumentCount);
+
+void* LoadLibraryExW(const UniChar* fileName, void* file, std::uint32_t flags);
+ProcAddress GetProcAddress(void* module, const char* name);
 
 }  // namespace win32
 }  // namespace rzfoundation

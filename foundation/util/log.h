@@ -1,9 +1,12 @@
-// The process-wide log on standard error.
+// The log: levels, the IRZLog interface, the one process-wide log on
+// standard error and the free functions that write to it.
 #ifndef FOUNDATION_UTIL_LOG_H_
 #define FOUNDATION_UTIL_LOG_H_
 
 #include <cstdarg>
 #include <cstdint>
+
+#include "foundation/base/type.h"
 
 namespace rzfoundation {
 namespace util {
@@ -21,7 +24,25 @@ enum LogLevel : std::int32_t {
   kLogAll = 6,
 };
 
+// "OFF" to "ALL"; "" for any other value.
+const char* LogLevelName(std::int32_t level);
+
 // Formats are those of the formatting engine (%@ objects, %& class names).
+class IRZLog : public IRZType {
+ public:
+  virtual std::int32_t GetLevel() const = 0;
+  // Any value is taken.
+  virtual void SetLevel(std::int32_t level) = 0;
+  // The object's description as one line.
+  virtual void LogObject(std::int32_t level, const IRZType* object) = 0;
+  virtual void LogV(std::int32_t level, const char* format, va_list arguments) = 0;
+};
+
+// The process-wide log: immortal, at INFO, on the standard error stream.
+IRZLog* GlobalLog();
+
+void LogF(IRZLog* log, std::int32_t level, const char* format, ...);
+// On the global log.
 void LogAtV(std::int32_t level, const char* format, va_list arguments);
 void LogAt(std::int32_t level, const char* format, ...);
 void LogFatal(const char* format, ...);

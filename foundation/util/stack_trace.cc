@@ -1,10 +1,12 @@
 #include "foundation/util/stack_trace.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "foundation/base/static_instance.h"
 #include "foundation/data/string_appender.h"
+#include "foundation/thread/synchronized.h"
 #include "platform/win32.h"
 
 namespace rzfoundation {
@@ -17,8 +19,16 @@ constexpr DWORD kCaptureFrames = 2;
 constexpr std::size_t kSymbolNameSize = 256;
 
 SymbolLookup installedHooks = {nullptr, nullptr};
-// Symbol lookups are single-threaded in the system's debug-help library.
-std::mutex hooksLock;
+// Read without the lock, so that traces printed while no hooks are installed
+// (always, unless a host installs them) never enter a monitor: a fatal error
+// raised by a monitor operation can still print its trace.
+std::atomic<bool> hooksInstalled{false};
+
+// Symbol lookups are single-threaded in the system's debug-help library, so
+// they all run in this one object's monitor.
+class HooksLock final : public IRZType {};
+
+const IRZType* LockOfHooks() { return base::StaticInstance<HooksLock>(); }
 
 struct FrameSymbol {
   char name[kSymbolNameSize];
@@ -27,7 +37,8 @@ struct FrameSymbol {
 };
 
 bool LookUp(void* address, FrameSymbol* symbol) {
-  std::lock_guard<std::mutex> hold(hooksLock);
+  if (!hooksInstalled.load(std::memory_order_acquire)) return false;
+  thread::RZSynchronized hold(LockOfHooks());
   return installedHooks.symbolName != nullptr && installedHooks.sourceLine != nullptr &&
          installedHooks.symbolName(address, symbol->name, sizeof symbol->name) &&
          installedHooks.sourceLine(address, symbol->file, sizeof symbol->file, &symbol->line);
@@ -58,8 +69,10 @@ void BackTrace::Describe(data::IRZStringAppender& appender) const {
 }
 
 void SymbolLookup::Install(const SymbolLookup& hooks) {
-  std::lock_guard<std::mutex> hold(hooksLock);
+  thread::RZSynchronized hold(LockOfHooks());
   installedHooks = hooks;
+  hooksInstalled.store(hooks.symbolName != nullptr && hooks.sourceLine != nullptr,
+                       std::memory_order_release);
 }
 
 }  // namespace util

@@ -6,9 +6,9 @@
 #include <typeinfo>
 
 #include "foundation/base/autorelease_pool.h"
-#include "foundation/base/class_name.h"
 #include "foundation/data/string.h"
 #include "platform/win32.h"
+#include "system_test_util.h"
 
 namespace rzfoundation {
 namespace system {
@@ -17,38 +17,13 @@ namespace {
 // What the system itself says for a code, as the error messages carry it.
 std::string SystemText(DWORD code) {
   WCHAR text[512];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0x400, text, 512,
-                                nullptr);
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0x400, text, 512, nullptr);
   while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
   if (length == 0) return "N/A";
   std::string ascii;
   for (DWORD i = 0; i < length; ++i) ascii += static_cast<char>(text[i]);
   return ascii;
-}
-
-std::string ClassOf(const base::IRZException& exception) {
-  char name[base::kClassNameCapacity];
-  base::ClassNameOf(&exception, name, sizeof name);
-  return name;
-}
-
-struct Raised {
-  std::string className;
-  std::string message;
-  std::string category;
-  std::int32_t code;
-};
-
-template <class Raise>
-Raised Catch(Raise raise) {
-  try {
-    raise();
-  } catch (const RZSysError& error) {
-    return {ClassOf(error), error.Message()->GetUTF8(), error.Category(), error.Code()};
-  } catch (const base::IRZException& other) {
-    return {ClassOf(other), other.Message()->GetUTF8(), "", 0};
-  }
-  return {};
 }
 
 TEST(SysErrorTest, Win32CodesChooseTheirClass) {

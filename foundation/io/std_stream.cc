@@ -1,0 +1,50 @@
+#include "foundation/io/std_stream.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "foundation/data/checks.h"
+#include "foundation/system/win32_calls.h"
+#include "platform/win32.h"
+
+namespace rzfoundation {
+namespace io {
+
+namespace {
+
+// The synchronous calls take 32-bit counts; a longer request is served in
+// part, as any channel may.
+std::uint32_t TransferLength(std::int64_t length) {
+  return static_cast<std::uint32_t>(
+      std::min<std::int64_t>(length, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+StdStream* StdStream::StandardError() { return base::StaticInstance<StdStream>(); }
+
+StdStream::StdStream() : handleNumber_(static_cast<std::int32_t>(STD_ERROR_HANDLE)) {}
+
+std::int64_t StdStream::Write(const void* buffer, std::int64_t length) {
+  data::CheckBuffer(buffer, length);
+  HANDLE handle = GetHandle();
+  if (handle == nullptr) return 0;
+  ::SetFilePointer(handle, 0, nullptr, FILE_END);
+  return win32::WriteFile(handle, buffer, TransferLength(length), nullptr);
+}
+
+std::int64_t StdStream::Read(void* buffer, std::int64_t length) {
+  data::CheckBuffer(buffer, length);
+  HANDLE handle = GetHandle();
+  if (handle == nullptr) return 0;
+  return win32::ReadFile(handle, buffer, TransferLength(length), nullptr);
+}
+
+void StdStream::Flush() {}
+
+void StdStream::Close() { win32::CloseHandle(GetHandle()); }
+
+void* StdStream::GetHandle() const { return win32::GetStdHandle(handleNumber_); }
+
+}  // namespace io
+}  // namespace rzfoundation

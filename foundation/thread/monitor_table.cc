@@ -1,0 +1,80 @@
+#include "foundation/thread/monitor_table.h"
+
+#include <cstdlib>
+
+namespace rzfoundation {
+namespace thread {
+
+namespace {
+
+// Enough for the few objects usually locked at once, so that they never
+// allocate.
+constexpr int kFirstRecords = 5;
+
+// Constant-initialised, so monitors work in any static initialiser.
+MonitorTable sharedTable;
+
+}  // namespace
+
+MonitorTable& MonitorTable::Shared() { return sharedTable; }
+
+MonitorRecord* MonitorTable::Bind(const IRZType* object) {
+  SpinLockHold hold(lock_);
+  if (head_ == nullptr) {
+    if (!exitCleanupRegistered_) {
+      std::atexit(&EmptyAtExit);
+      exitCleanupRegistered_ = true;
+    }
+    for (int i = 0; i < kFirstRecords; ++i) Push(new MonitorRecord);
+  }
+  MonitorRecord* firstFree = nullptr;
+  MonitorRecord* record = head_;
+  for (; record != nullptr && record->owner_ != object; record = record->next_) {
+    if (firstFree == nullptr && record->owner_ == nullptr) firstFree = record;
+  }
+  if (record == nullptr) {
+    record = firstFree != nullptr ? firstFree : Push(new MonitorRecord);
+    record->owner_ = object;
+  }
+  ++record->useCount_;
+  return record;
+}
+
+void MonitorTable::Unbind(MonitorRecord* record) {
+  SpinLockHold hold(lock_);
+  if (--record->useCount_ == 0) record->owner_ = nullptr;
+}
+
+std::int32_t MonitorTable::GetRecordCount() {
+  SpinLockHold hold(lock_);
+  std::int32_t count = 0;
+  for (MonitorRecord* record = head_; record != nullptr; record = record->next_) ++count;
+  return count;
+}
+
+const IRZType* MonitorTable::GetOwner(const MonitorRecord* record) {
+  SpinLockHold hold(lock_);
+  return record->owner_;
+}
+
+void MonitorTable::EmptyAtExit() { sharedTable.Empty(); }
+
+MonitorRecord* MonitorTable::Push(MonitorRecord* record) {
+  record->next_ = head_;
+  head_ = record;
+  return record;
+}
+
+void MonitorTable::Empty() {
+  SpinLockHold hold(lock_);
+  MonitorRecord* record = head_;
+  head_ = nullptr;
+  while (record != nullptr) {
+    MonitorRecord* next = record->next_;
+    if (record->owner_ == nullptr) delete record;
+    record = next;
+  }
+}
+
+}  // namespace thread
+}  // namespace rzfoundation

@@ -1,0 +1,54 @@
+// MonitorTable: the process-wide list of monitor records. Objects carry no
+// lock of their own; a record is bound to an object while some thread is
+// inside, waiting in or entering that object's monitor, and is free for any
+// other object afterwards. The table only grows.
+#ifndef FOUNDATION_THREAD_MONITOR_TABLE_H_
+#define FOUNDATION_THREAD_MONITOR_TABLE_H_
+
+#include <cstdint>
+
+#include "foundation/base/type.h"
+#include "foundation/thread/monitor_record.h"
+#include "foundation/thread/spin_lock.h"
+
+namespace rzfoundation {
+namespace thread {
+
+class MonitorTable {
+ public:
+  static MonitorTable& Shared();
+
+  constexpr MonitorTable() : lock_(), head_(nullptr), exitCleanupRegistered_(false) {}
+
+  MonitorTable(const MonitorTable&) = delete;
+  MonitorTable& operator=(const MonitorTable&) = delete;
+
+  // The record bound to object, binding a free or a new one, with the caller
+  // counted as one of its users. Raises when a record cannot be made.
+  MonitorRecord* Bind(const IRZType* object);
+  // Counts the caller out; the last user leaves the record free.
+  void Unbind(MonitorRecord* record);
+
+  // For diagnostics and tests.
+  std::int32_t GetRecordCount();
+  // Null while the record is free.
+  const IRZType* GetOwner(const MonitorRecord* record);
+
+ private:
+  static void EmptyAtExit();
+
+  MonitorRecord* Push(MonitorRecord* record);
+  // Frees the free records and drops the bound ones, which may still be in
+  // use while the process ends.
+  void Empty();
+
+  SpinLock lock_;
+  // Newest first.
+  MonitorRecord* head_;
+  bool exitCleanupRegistered_;
+};
+
+}  // namespace thread
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_THREAD_MONITOR_TABLE_H_

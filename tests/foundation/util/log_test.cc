@@ -1,0 +1,188 @@
+#include "foundation/util/log.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/base/exception.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/format.h"
+#include "foundation/data/literal.h"
+#include "foundation/data/string.h"
+#include "foundation/io/channel.h"
+#include "foundation/util/std_stream_log.h"
+
+namespace rzfoundation {
+namespace util {
+namespace {
+
+// Keeps every write apart, so a test sees how a line reached the channel.
+class RecordingChannel final : public io::IRZChannel {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  std::int64_t Write(const void* buffer, std::int64_t length) override {
+    writes.emplace_back(static_cast<const char*>(buffer), static_cast<std::size_t>(length));
+    return length;
+  }
+  void Flush() override { ++flushes; }
+  void Close() override {}
+  void* GetHandle() const override { return nullptr; }
+
+  std::vector<std::string> writes;
+  int flushes = 0;
+};
+
+// 3 February 2024, 7:05:09 local time.
+std::tm FixedTime() {
+  std::tm time = {};
+  time.tm_year = 124;
+  time.tm_mon = 1;
+  time.tm_mday = 3;
+  time.tm_hour = 7;
+  time.tm_min = 5;
+  time.tm_sec = 9;
+  return time;
+}
+
+const char kStamp[] = "2024-02-03 07:05:09 : ";
+
+class LogTest : public ::testing::Test {
+ protected:
+  RZRef<StdStreamLog> MakeLog(std::int32_t threshold) {
+    return RZRef<StdStreamLog>(new StdStreamLog(threshold, channel_.Get(), FixedTime));
+  }
+
+  RecordingChannel& Channel() { return *channel_; }
+
+ private:
+  base::AutoReleaseScope pool_;
+  RZRef<RecordingChannel> channel_{new RecordingChannel};
+};
+
+TEST(LogLevelTest, NamesOfEveryLevelAndOutside) {
+  const struct {
+    std::int32_t level;
+    const char* name;
+  } cases[] = {{-2, ""},
+               {kLogOff, "OFF"},
+               {kLogFatal, "FATAL"},
+               {kLogError, "ERROR"},
+               {kLogWarn, "WARN"},
+               {kLogInfo, "INFO"},
+               {kLogDebug, "DEBUG"},
+               {kLogTrace, "TRACE"},
+               {kLogAll, "ALL"},
+               {7, ""}};
+  for (const auto& c : cases) EXPECT_STREQ(LogLevelName(c.level), c.name) << c.level;
+}
+
+TEST_F(LogTest, LineIsStampedPaddedAndEndsInCrLfInOneWrite) {
+  const struct {
+    std::int32_t level;
+    const char* expected;
+  } cases[] = {
+      {kLogFatal, "FATAL answer 42\r\n"}, {kLogError, "ERROR answer 42\r\n"},
+      {kLogWarn, "WARN  answer 42\r\n"},  {kLogInfo, "INFO  answer 42\r\n"},
+      {kLogDebug, "DEBUG answer 42\r\n"}, {kLogAll, "ALL   answer 42\r\n"},
+      {9, "      answer 42\r\n"},
+  };
+  RZRef<StdStreamLog> log = MakeLog(10);
+  for (const auto& c : cases) {
+    Channel().writes.clear();
+    LogF(log.Get(), c.level, "answer %d", 42);
+    ASSERT_EQ(Channel().writes.size(), 1u) << c.level;
+    EXPECT_EQ(Channel().writes[0], kStamp + std::string(c.expected));
+  }
+  EXPECT_EQ(Channel().flushes, 7);
+}
+
+TEST_F(LogTest, LevelIsWrittenUpToTheThreshold) {
+  const struct {
+    std::int32_t threshold;
+    std::int32_t level;
+    bool written;
+  } cases[] = {
+      {kLogOff, kLogFatal, false}, {kLogFatal, kLogFatal, true}, {kLogFatal, kLogError, false},
+      {kLogInfo, kLogWarn, true},  {kLogInfo, kLogInfo, true},   {kLogInfo, kLogDebug, false},
+      {kLogAll, kLogAll, true},    {kLogAll, 7, false},          {kLogInfo, -5, true},
+  };
+  for (const auto& c : cases) {
+    RZRef<StdStreamLog> log = MakeLog(c.threshold);
+    Channel().writes.clear();
+    LogF(log.Get(), c.level, "text");
+    log->LogObject(c.level, RZ_LITERAL("object"));
+    EXPECT_EQ(Channel().writes.size(), c.written ? 2u : 0u)
+        << "threshold " << c.threshold << ", level " << c.level;
+  }
+}
+
+TEST_F(LogTest, FormatLineFeedsBecomeCrLfArgumentLineFeedsStay) {
+  RZRef<StdStreamLog> log = MakeLog(kLogInfo);
+  LogF(log.Get(), kLogError, "%s\nTrace: %@", "one\ntwo", RZ_LITERAL("frames"));
+  ASSERT_EQ(Channel().writes.size(), 1u);
+  EXPECT_EQ(Channel().writes[0], kStamp + std::string("ERROR one\ntwo\r\nTrace: frames\r\n"));
+}
+
+TEST_F(LogTest, LogObjectWritesTheDescription) {
+  RZRef<StdStreamLog> log = MakeLog(kLogInfo);
+  log->LogObject(kLogWarn, RZ_LITERAL("described"));
+  ASSERT_EQ(Channel().writes.size(), 1u);
+  EXPECT_EQ(Channel().writes[0], kStamp + std::string("WARN  described\r\n"));
+}
+
+TEST_F(LogTest, LineBeyondTheInlineSpaceStillGoesInOneWrite) {
+  RZRef<StdStreamLog> log = MakeLog(kLogInfo);
+  const std::string text(5000, 'x');
+  LogF(log.Get(), kLogInfo, "%s", text.c_str());
+  ASSERT_EQ(Channel().writes.size(), 1u);
+  EXPECT_EQ(Channel().writes[0], kStamp + std::string("INFO  ") + text + "\r\n");
+}
+
+TEST_F(LogTest, LevelCanBeSetToAnyValue) {
+  RZRef<StdStreamLog> log = MakeLog(kLogInfo);
+  log->SetLevel(42);
+  EXPECT_EQ(log->GetLevel(), 42);
+  EXPECT_NE(std::string(data::StringWithFormat("%@", log.Get())->GetUTF8()).find("{ level =  }"),
+            std::string::npos);
+}
+
+TEST_F(LogTest, NullStreamIsRefused) {
+  EXPECT_THROW(StdStreamLog(kLogInfo, nullptr), base::RZNullPtr);
+}
+
+TEST(GlobalLogTest, IsOneImmortalLogAtInfo) {
+  base::AutoReleaseScope pool;
+  IRZLog* log = GlobalLog();
+  EXPECT_EQ(GlobalLog(), log);
+  EXPECT_TRUE(log->IsImmortal());
+  EXPECT_EQ(log->GetLevel(), kLogInfo);
+  const std::string described = data::StringWithFormat("%@", log)->GetUTF8();
+  EXPECT_EQ(described.rfind("<rzfoundation::util::StdStreamLog ", 0), 0u) << described;
+  const std::string suffix = "> { level = INFO }";
+  ASSERT_GE(described.size(), suffix.size());
+  EXPECT_EQ(described.substr(described.size() - suffix.size()), suffix);
+}
+
+TEST(GlobalLogTest, WritesLocalTimeStampedLinesToStandardError) {
+  base::AutoReleaseScope pool;
+  ::testing::internal::CaptureStderr();
+  LogError("first %d", 1);
+  LogAt(kLogDebug, "not written");
+  LogFatal("second");
+  LogAt(kLogWarn, "third");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // The exact line end is the channel tests' concern: a captured handle is
+  // read back in text mode on Windows, where CR LF arrives as LF.
+  const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d : ";
+  const std::string end = "\r?\n";
+  EXPECT_TRUE(std::regex_match(log, std::regex(stamp + "ERROR first 1" + end + stamp +
+                                               "FATAL second" + end + stamp + "WARN  third" + end)))
+      << ::testing::PrintToString(log);
+}
+
+}  // namespace
+}  // namespace util
+}  // namespace rzfoundation
