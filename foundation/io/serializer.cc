@@ -1,0 +1,342 @@
+#include "foundation/io/serializer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/base/raise.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/bool_value.h"
+#include "foundation/data/byte_data.h"
+#include "foundation/data/checks.h"
+#include "foundation/data/data.h"
+#include "foundation/data/double_value.h"
+#include "foundation/data/int_value.h"
+#include "foundation/data/list.h"
+#include "foundation/data/list_factory.h"
+#include "foundation/data/map.h"
+#include "foundation/data/map_factory.h"
+#include "foundation/data/nil.h"
+#include "foundation/data/number.h"
+#include "foundation/data/string.h"
+#include "foundation/data/string_factory.h"
+#include "foundation/data/utf8_encoding.h"
+#include "foundation/io/big_endian.h"
+#include "foundation/io/channel.h"
+#include "foundation/io/payload_block.h"
+#include "foundation/io/read_fully.h"
+#include "foundation/util/date.h"
+
+namespace rzfoundation {
+namespace io {
+
+namespace {
+
+enum TypeId : std::uint32_t {
+  kNullId = 0,
+  kIntId = 1,
+  kBoolId = 2,
+  kDoubleId = 3,
+  kStringId = 4,
+  kDataId = 5,
+  kListId = 6,
+  kMapId = 7,
+  kLongId = 8,
+  kDateId = 9,
+};
+
+// Strings up to this many UTF-8 bytes, padding included, need no heap buffer
+// either way; longer ones take heap buffers in multiples of it.
+constexpr std::size_t kStringBufferSize = 512;
+
+// The largest length whose padded size still fits a signed 32-bit count.
+constexpr std::uint32_t kMaxLength = 0x7FFFFFFCu;
+
+// Up to this count a map's table is made at the announced size before its
+// entries arrive, as is a list's capacity hint.
+constexpr std::int32_t kPresizedCount = 1024;
+
+constexpr std::uint8_t kSubstitute = '?';
+
+std::size_t RoundUp(std::size_t size, std::size_t multiple) {
+  return (size + multiple - 1) / multiple * multiple;
+}
+
+std::size_t Padded(std::size_t length) { return RoundUp(length, 4); }
+
+std::size_t StringBlockSize(std::size_t capacity) { return RoundUp(capacity, kStringBufferSize); }
+
+std::uint8_t* StringBytesOf(void* block) { return static_cast<std::uint8_t*>(block); }
+
+constexpr PayloadLayout kStringLayout{StringBlockSize, StringBytesOf};
+constexpr PayloadLayout kDataLayout{data::Data::BlockSize, data::Data::BytesOf};
+
+// Frees a scratch block from base::AllocateMemory when it goes out of scope.
+class ScratchBlock {
+ public:
+  explicit ScratchBlock(void* block) : block_(block) {}
+  ~ScratchBlock() { base::FreeMemory(block_); }
+  ScratchBlock(const ScratchBlock&) = delete;
+  ScratchBlock& operator=(const ScratchBlock&) = delete;
+
+  std::uint8_t* Get() const { return static_cast<std::uint8_t*>(block_); }
+
+ private:
+  void* const block_;
+};
+
+int Nested(int depth) {
+  if (depth == Serializer::kMaxNesting) {
+    base::RaiseIllegalArgument("lists and maps nested deeper than %d", Serializer::kMaxNesting);
+  }
+  return depth + 1;
+}
+
+// Takes over the count of item.
+void Append(data::IRZMutableList* list, IRZType* item) {
+  RZRef<IRZType> owned(item);
+  list->AddAll(1, &item);
+}
+
+}  // namespace
+
+Serializer* Serializer::Create(IRZChannel* input, IRZChannel* output) {
+  data::CheckNotNull(input);
+  data::CheckNotNull(output);
+  return AutoRelease(new Serializer(input, output));
+}
+
+Serializer::Serializer(IRZChannel* input, IRZChannel* output)
+    : input_(Retain(input)), output_(Retain(output)), encoding_(data::UTF8::Instance()) {}
+
+Serializer::~Serializer() {
+  Release(output_);
+  Release(input_);
+}
+
+void Serializer::Flush() { output_->Flush(); }
+
+IRZSerializer* Serializer::Serialize(const IRZType* value) {
+  data::CheckNotNull(value);
+  if (auto* string = dynamic_cast<const data::IRZString*>(value)) {
+    WriteString(string);
+  } else if (auto* bytes = dynamic_cast<const data::IRZData*>(value)) {
+    WriteData(bytes);
+  } else if (auto* number = dynamic_cast<const data::IRZNumber*>(value)) {
+    WriteNumber(number);
+  } else if (auto* boolean = dynamic_cast<const data::IRZBool*>(value)) {
+    WriteWord(kBoolId, boolean->BoolValue() ? 1 : 0);
+  } else if (auto* date = dynamic_cast<const util::IRZDate*>(value)) {
+    WriteLong(kDateId, static_cast<std::uint64_t>(date->GetMillis()));
+  } else if (auto* list = dynamic_cast<const data::IRZList*>(value)) {
+    WriteList(list);
+  } else if (auto* map = dynamic_cast<const data::IRZMap*>(value)) {
+    WriteMap(map);
+  } else if (dynamic_cast<const data::IRZNull*>(value) != nullptr) {
+    WriteWord(kNullId);
+  } else {
+    base::RaiseIllegalArgument("RZSerialize unknown Type: %@", value);
+  }
+  return this;
+}
+
+void Serializer::WriteWord(std::uint32_t id) {
+  std::uint8_t item[4];
+  StoreBigEndian32(item, id);
+  output_->Write(item, sizeof item);
+}
+
+void Serializer::WriteWord(std::uint32_t id, std::uint32_t word) {
+  std::uint8_t item[8];
+  StoreBigEndian32(item, id);
+  StoreBigEndian32(item + 4, word);
+  output_->Write(item, sizeof item);
+}
+
+void Serializer::WriteLong(std::uint32_t id, std::uint64_t word) {
+  std::uint8_t item[12];
+  StoreBigEndian32(item, id);
+  StoreBigEndian64(item + 4, word);
+  output_->Write(item, sizeof item);
+}
+
+void Serializer::WriteNumber(const data::IRZNumber* number) {
+  if (number->IsReal()) {
+    const double value = number->DoubleValue();
+    std::uint64_t bits = 0;
+    // Both zeros travel as eight zero bytes.
+    if (value != 0.0) std::memcpy(&bits, &value, sizeof bits);
+    WriteLong(kDoubleId, bits);
+  } else if (number->IsLong()) {
+    WriteLong(kLongId, static_cast<std::uint64_t>(number->LongValue()));
+  } else {
+    WriteWord(kIntId, static_cast<std::uint32_t>(number->IntValue()));
+  }
+}
+
+void Serializer::WriteString(const data::IRZString* string) {
+  const data::RZRange whole{0, string->GetLength()};
+  std::uint8_t buffer[kStringBufferSize];
+  std::int64_t length = 0;
+  const std::int64_t converted =
+      string->GetBytes(whole, encoding_, kSubstitute, buffer, sizeof buffer, &length);
+  if (converted == whole.length) {
+    WriteStringBytes(buffer, static_cast<std::uint32_t>(length));
+    return;
+  }
+  std::int64_t needed = 0;
+  string->GetBytes(whole, encoding_, kSubstitute, nullptr, 0, &needed);
+  const std::size_t size = RoundUp(Padded(static_cast<std::size_t>(needed)), kStringBufferSize);
+  ScratchBlock grown(base::AllocateMemory(size));
+  std::memcpy(grown.Get(), buffer, static_cast<std::size_t>(length));
+  std::int64_t rest = 0;
+  string->GetBytes(data::RZRange{converted, whole.length - converted}, encoding_, kSubstitute,
+                   grown.Get() + length, static_cast<std::int64_t>(size) - length, &rest);
+  WriteStringBytes(grown.Get(), static_cast<std::uint32_t>(length + rest));
+}
+
+void Serializer::WriteStringBytes(std::uint8_t* bytes, std::uint32_t length) {
+  WriteWord(kStringId, length);
+  const std::size_t padded = Padded(length);
+  std::memset(bytes + length, 0, padded - length);
+  output_->Write(bytes, static_cast<std::int64_t>(padded));
+}
+
+void Serializer::WriteData(const data::IRZData* bytes) {
+  const auto length = static_cast<std::uint32_t>(bytes->GetLength());
+  WriteWord(kDataId, length);
+  output_->Write(bytes->GetData(), length);
+  // The padding is its own write so that the payload need not be copied.
+  static constexpr std::uint8_t kZeros[3] = {};
+  if (const std::size_t pad = Padded(length) - length) output_->Write(kZeros, pad);
+}
+
+void Serializer::WriteList(const data::IRZList* list) {
+  const std::int32_t count = list->GetCount();
+  WriteWord(kListId, static_cast<std::uint32_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) Serialize(list->ItemAt(i));
+}
+
+void Serializer::WriteMap(const data::IRZMap* map) {
+  WriteWord(kMapId, static_cast<std::uint32_t>(map->GetCount()));
+  for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
+    const data::RZMapEntry entry = entries->Next();
+    Serialize(entry.key);
+    Serialize(entry.value);
+  }
+}
+
+IRZType* Serializer::Deserialize() { return AutoRelease(InternalDeserialize(0)); }
+
+IRZType* Serializer::InternalDeserialize(int depth) {
+  const std::uint32_t id = ReadWord();
+  switch (id) {
+    case kNullId:
+      return data::Nil::Instance();
+    case kIntId:
+      return data::Int::Create(static_cast<std::int32_t>(ReadWord()));
+    case kBoolId:
+      return data::Bool::ValueOf(ReadWord() != 0);
+    case kDoubleId: {
+      const std::uint64_t bits = ReadLong();
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      // Zero of either sign comes back as the cached integer 0.
+      return data::Double::Create(value);
+    }
+    case kStringId:
+      return ReadString();
+    case kDataId:
+      return ReadData();
+    case kListId:
+      return ReadList(Nested(depth));
+    case kMapId:
+      return ReadMap(Nested(depth));
+    case kLongId:
+      return data::Int::Create(static_cast<std::int64_t>(ReadLong()));
+    case kDateId:
+      return util::Date::Create(static_cast<double>(static_cast<std::int64_t>(ReadLong())) /
+                                1000.0);
+    default:
+      base::RaiseException("%s: Unknown type id: %d",
+                           "rzfoundation::io::Serializer::InternalDeserialize",
+                           static_cast<std::int32_t>(id));
+  }
+}
+
+IRZType* Serializer::ReadString() {
+  const std::uint32_t length = ReadLength();
+  const std::size_t padded = Padded(length);
+  if (padded <= kStringBufferSize) {
+    std::uint8_t buffer[kStringBufferSize];
+    ReadFully(input_, buffer, static_cast<std::int64_t>(padded));
+    return data::CreateStringWithBytes(buffer, length, encoding_);
+  }
+  ScratchBlock block(ReadPayloadBlock(input_, padded, kStringLayout));
+  return data::CreateStringWithBytes(block.Get(), length, encoding_);
+}
+
+IRZType* Serializer::ReadData() {
+  const std::uint32_t length = ReadLength();
+  const std::size_t padded = Padded(length);
+  return data::Data::Adopt(ReadPayloadBlock(input_, padded, kDataLayout), padded, length);
+}
+
+IRZType* Serializer::ReadList(int depth) {
+  const std::int32_t count = ReadCount();
+  RZRef<data::IRZMutableList> list(data::CreateMutableList(std::min(count, kPresizedCount)));
+  for (std::int32_t i = 0; i < count; ++i) Append(list.Get(), InternalDeserialize(depth));
+  return list.Detach();
+}
+
+IRZType* Serializer::ReadMap(int depth) {
+  const std::int32_t count = ReadCount();
+  if (count <= kPresizedCount) {
+    RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      RZRef<IRZType> key(InternalDeserialize(depth));
+      RZRef<IRZType> value(InternalDeserialize(depth));
+      map->PutIfAbsent(key.Get(), value.Get());
+    }
+    return map.Detach();
+  }
+  // A table made at a size that has merely been announced could be huge.
+  // The entries wait in lists until all of them are there; the table made
+  // then has the size and the chain order of one made before the entries.
+  RZRef<data::IRZMutableList> keys(data::CreateMutableList(kPresizedCount));
+  RZRef<data::IRZMutableList> values(data::CreateMutableList(kPresizedCount));
+  for (std::int32_t i = 0; i < count; ++i) {
+    Append(keys.Get(), InternalDeserialize(depth));
+    Append(values.Get(), InternalDeserialize(depth));
+  }
+  RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
+  for (std::int32_t i = 0; i < count; ++i) map->PutIfAbsent(keys->ItemAt(i), values->ItemAt(i));
+  return map.Detach();
+}
+
+std::uint32_t Serializer::ReadWord() {
+  std::uint8_t word[4];
+  ReadFully(input_, word, sizeof word);
+  return LoadBigEndian32(word);
+}
+
+std::uint64_t Serializer::ReadLong() {
+  std::uint8_t word[8];
+  ReadFully(input_, word, sizeof word);
+  return LoadBigEndian64(word);
+}
+
+std::int32_t Serializer::ReadCount() {
+  const auto count = static_cast<std::int32_t>(ReadWord());
+  if (count < 0) base::RaiseSizeCheckFailure();
+  return count;
+}
+
+std::uint32_t Serializer::ReadLength() {
+  const std::uint32_t length = ReadWord();
+  // Its padded size would come out negative as a signed count.
+  if (length > kMaxLength) base::RaiseIllegalArgument("length < 0");
+  return length;
+}
+
+}  // namespace io
+}  // namespace rzfoundation

@@ -1,0 +1,93 @@
+// Serializer: trees of values to a big-endian byte stream and back, the only
+// encoding on the pipe to the agent. Every item starts with a 4-byte type id
+// and every variable-length payload is padded to a multiple of 4 bytes, so
+// all fields stay 4-byte aligned from the start of a value.
+#ifndef FOUNDATION_IO_SERIALIZER_H_
+#define FOUNDATION_IO_SERIALIZER_H_
+
+#include <cstdint>
+
+#include "foundation/base/type.h"
+
+namespace rzfoundation {
+namespace data {
+class IRZData;
+class IRZEncoding;
+class IRZList;
+class IRZMap;
+class IRZNumber;
+class IRZString;
+}  // namespace data
+
+namespace io {
+
+class IRZChannel;
+
+class IRZSerializer : public IRZType {
+ public:
+  // Writes one value with everything nested in it; nothing is flushed.
+  virtual IRZSerializer* Serialize(const IRZType* value) = 0;
+  // Reads one value with everything nested in it, autoreleased.
+  virtual IRZType* Deserialize() = 0;
+  virtual void Flush() = 0;
+};
+
+class Serializer final : public IRZSerializer {
+ public:
+  // The deepest nesting of lists and maps the reader accepts: far beyond any
+  // real message, and a bound on the reader's recursion that a peer cannot
+  // push further.
+  static constexpr int kMaxNesting = 128;
+
+  // Autoreleased; holds a reference to each channel, neither may be null.
+  static Serializer* Create(IRZChannel* input, IRZChannel* output);
+
+  // Raises RZNullPtr for null and RZIllegalArgument for an object of no
+  // serializable kind.
+  IRZSerializer* Serialize(const IRZType* value) override;
+  // Raises RZEndOfFile when the input ends inside the item, RZIllegalArgument
+  // for a negative count, an oversized length or too deep a nesting, and
+  // RZException for an unknown type id; the input is left where the failing
+  // read stopped.
+  IRZType* Deserialize() override;
+  void Flush() override;
+
+ private:
+  Serializer(IRZChannel* input, IRZChannel* output);
+  ~Serializer() override;
+
+  void WriteWord(std::uint32_t id);
+  void WriteWord(std::uint32_t id, std::uint32_t word);
+  void WriteLong(std::uint32_t id, std::uint64_t word);
+  void WriteNumber(const data::IRZNumber* number);
+  void WriteString(const data::IRZString* string);
+  void WriteData(const data::IRZData* data);
+  void WriteList(const data::IRZList* list);
+  void WriteMap(const data::IRZMap* map);
+  // The header and the payload with its zero padding, for which bytes has
+  // room.
+  void WriteStringBytes(std::uint8_t* bytes, std::uint32_t length);
+
+  // Each returns an owned count. depth counts the lists and maps around the
+  // item being read.
+  IRZType* InternalDeserialize(int depth);
+  IRZType* ReadString();
+  IRZType* ReadData();
+  IRZType* ReadList(int depth);
+  IRZType* ReadMap(int depth);
+  std::uint32_t ReadWord();
+  std::uint64_t ReadLong();
+  // A list or map count, never negative.
+  std::int32_t ReadCount();
+  // A string or data length whose padded size fits a signed 32-bit count.
+  std::uint32_t ReadLength();
+
+  IRZChannel* const input_;
+  IRZChannel* const output_;
+  data::IRZEncoding* const encoding_;
+};
+
+}  // namespace io
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_IO_SERIALIZER_H_

@@ -1,0 +1,537 @@
+#include "foundation/io/serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/base/exception.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/bool_value.h"
+#include "foundation/data/data.h"
+#include "foundation/data/double_value.h"
+#include "foundation/data/format.h"
+#include "foundation/data/int_value.h"
+#include "foundation/data/list_factory.h"
+#include "foundation/data/map_factory.h"
+#include "foundation/data/nil.h"
+#include "foundation/data/string.h"
+#include "foundation/data/string_factory.h"
+#include "foundation/data/utf8_encoding.h"
+#include "foundation/io/big_endian.h"
+#include "foundation/io/payload_block.h"
+#include "foundation/util/date.h"
+#include "memory_channel.h"
+
+namespace rzfoundation {
+namespace io {
+namespace {
+
+using data::Bool;
+using data::Double;
+using data::Int;
+using data::Nil;
+
+// "00 0A ff" as bytes.
+Bytes Hex(const char* text) {
+  Bytes bytes;
+  unsigned value = 0;
+  int consumed = 0;
+  while (std::sscanf(text, " %2x%n", &value, &consumed) == 1) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    text += consumed;
+  }
+  return bytes;
+}
+
+void Append(Bytes* bytes, const Bytes& more) {
+  bytes->insert(bytes->end(), more.begin(), more.end());
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) Append(&all, part);
+  return all;
+}
+
+Bytes Word(std::uint32_t word) {
+  Bytes bytes(4);
+  StoreBigEndian32(bytes.data(), word);
+  return bytes;
+}
+
+// A string or data item of the given payload, padded as on the wire.
+Bytes PayloadItem(std::uint32_t id, const Bytes& payload) {
+  Bytes padding((4 - payload.size() % 4) % 4, 0);
+  return Concat({Word(id), Word(static_cast<std::uint32_t>(payload.size())), payload, padding});
+}
+
+std::string Described(const IRZType* object) {
+  return data::StringWithFormat("%@", object)->GetUTF8();
+}
+
+// The owned count of a value handed to the current pool, typed as the root.
+template <class T>
+IRZType* Pooled(T* owned) {
+  return IRZType::AutoRelease(static_cast<IRZType*>(owned));
+}
+
+IRZType* String(const char* utf8) { return data::StringWithUTF8(utf8); }
+
+IRZType* DataOf(const Bytes& bytes) {
+  void* block = base::AllocateMemory(data::Data::BlockSize(bytes.size()));
+  if (!bytes.empty()) std::memcpy(data::Data::BytesOf(block), bytes.data(), bytes.size());
+  return Pooled(data::Data::Adopt(block, bytes.size(), static_cast<std::uint32_t>(bytes.size())));
+}
+
+IRZType* ListOf(std::vector<IRZType*> items) {
+  return data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
+}
+
+// Alternating keys and values, inserted in that order.
+IRZType* MapOf(std::vector<IRZType*> keysAndValues) {
+  data::IRZMutableMap* map =
+      data::MutableMapWithCapacity(static_cast<std::int32_t>(keysAndValues.size() / 2));
+  for (std::size_t i = 0; i < keysAndValues.size(); i += 2) {
+    map->PutIfAbsent(keysAndValues[i], keysAndValues[i + 1]);
+  }
+  return map;
+}
+
+// A real number that is not a Double, since a Double is never zero.
+class RealNumber final : public data::IRZNumber {
+ public:
+  explicit RealNumber(double value) : value_(value) {}
+  std::int32_t IntValue() const override { return static_cast<std::int32_t>(value_); }
+  std::int64_t LongValue() const override { return static_cast<std::int64_t>(value_); }
+  double DoubleValue() const override { return value_; }
+  bool IsReal() const override { return true; }
+  bool IsLong() const override { return false; }
+
+ private:
+  const double value_;
+};
+
+class SerializerTest : public ::testing::Test {
+ protected:
+  // The bytes Serialize writes for value.
+  static Bytes Written(const IRZType* value) {
+    RZRef<MemoryChannel> channel(MemoryChannel::Create());
+    Serializer::Create(channel.Get(), channel.Get())->Serialize(value);
+    return channel->Output();
+  }
+
+  // The value Deserialize makes of bytes, delivered at most perRead bytes per
+  // read; every byte must be consumed.
+  static IRZType* Read(const Bytes& bytes, std::int64_t perRead = MemoryChannel::kUnlimited) {
+    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
+    IRZType* value = Serializer::Create(channel.Get(), channel.Get())->Deserialize();
+    EXPECT_EQ(channel->Unread(), 0);
+    return value;
+  }
+
+ private:
+  base::AutoReleaseScope pool_;
+};
+
+struct WireCase {
+  const char* name;
+  std::function<IRZType*()> value;
+  const char* bytes;
+};
+
+// Written exactly so, and read back as an equal value that writes the same
+// bytes again.
+const WireCase kWireCases[] = {
+    {"Null", [] { return Nil::Instance(); }, "00 00 00 00"},
+    {"True", [] { return Bool::True(); }, "00 00 00 02 00 00 00 01"},
+    {"False", [] { return Bool::False(); }, "00 00 00 02 00 00 00 00"},
+    {"Int300", [] { return Pooled(Int::Create(300)); }, "00 00 00 01 00 00 01 2C"},
+    {"IntMinusOne", [] { return Pooled(Int::Create(-1)); }, "00 00 00 01 FF FF FF FF"},
+    {"IntMin32", [] { return Pooled(Int::Create(-2147483648LL)); }, "00 00 00 01 80 00 00 00"},
+    {"IntJustBeyond32", [] { return Pooled(Int::Create(2147483648LL)); },
+     "00 00 00 08 00 00 00 00 80 00 00 00"},
+    {"Int2To32", [] { return Pooled(Int::Create(4294967296LL)); },
+     "00 00 00 08 00 00 00 01 00 00 00 00"},
+    {"IntMin64", [] { return Pooled(Int::Create(INT64_MIN)); },
+     "00 00 00 08 80 00 00 00 00 00 00 00"},
+    {"Double1.5", [] { return Pooled(Double::Create(1.5)); },
+     "00 00 00 03 3F F8 00 00 00 00 00 00"},
+    {"Double0.1", [] { return Pooled(Double::Create(0.1)); },
+     "00 00 00 03 3F B9 99 99 99 99 99 9A"},
+    {"DoubleMinusTwo", [] { return Pooled(Double::Create(-2.0)); },
+     "00 00 00 03 C0 00 00 00 00 00 00 00"},
+    {"StringPid", [] { return String("pid"); }, "00 00 00 04 00 00 00 03 70 69 64 00"},
+    {"EmptyString", [] { return String(""); }, "00 00 00 04 00 00 00 00"},
+    {"StringOfFour", [] { return String("abcd"); }, "00 00 00 04 00 00 00 04 61 62 63 64"},
+    {"StringTwoByteCharacter", [] { return String("\xC3\xA9"); },
+     "00 00 00 04 00 00 00 02 C3 A9 00 00"},
+    {"StringSurrogatePair", [] { return String("\xF0\x9F\x98\x80"); },
+     "00 00 00 04 00 00 00 04 F0 9F 98 80"},
+    {"StringUnpairedSurrogate",
+     [] {
+       const UniChar unit = 0xD800;
+       return static_cast<IRZType*>(data::StringWithChars(&unit, 1));
+     },
+     "00 00 00 04 00 00 00 03 ED A0 80 00"},
+    {"MutableString", [] { return data::MutableCopy(data::StringWithUTF8("pid")); },
+     "00 00 00 04 00 00 00 03 70 69 64 00"},
+    {"FiveBytes", [] { return DataOf(Hex("01 02 03 04 05")); },
+     "00 00 00 05 00 00 00 05 01 02 03 04 05 00 00 00"},
+    {"FourBytes", [] { return DataOf(Hex("FF 00 FF 00")); }, "00 00 00 05 00 00 00 04 FF 00 FF 00"},
+    {"EmptyData", [] { return DataOf({}); }, "00 00 00 05 00 00 00 00"},
+    {"Date1.5s", [] { return Pooled(util::Date::Create(1.5)); },
+     "00 00 00 09 00 00 00 00 00 00 05 DC"},
+    {"DateBeforeEpoch", [] { return Pooled(util::Date::Create(-1.5)); },
+     "00 00 00 09 FF FF FF FF FF FF FA 24"},
+    {"ListOfOneAndNull",
+     [] {
+       return ListOf({Int::Create(1), Nil::Instance()});
+     },
+     "00 00 00 06 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00 00"},
+    {"EmptyList", [] { return ListOf({}); }, "00 00 00 06 00 00 00 00"},
+    {"MapPidSeven",
+     [] {
+       return MapOf({String("pid"), Int::Create(7)});
+     },
+     "00 00 00 07 00 00 00 01 00 00 00 04 00 00 00 03 70 69 64 00 00 00 00 01 00 00 00 07"},
+    // "a" lands in bucket 2 and "b" in bucket 5, so the order is fixed.
+    {"MapInBucketOrder",
+     [] {
+       return MapOf({String("b"), Bool::True(), String("a"), Nil::Instance()});
+     },
+     "00 00 00 07 00 00 00 02 00 00 00 04 00 00 00 01 61 00 00 00 00 00 00 00"
+     " 00 00 00 04 00 00 00 01 62 00 00 00 00 00 00 02 00 00 00 01"},
+    {"EmptyMap", [] { return MapOf({}); }, "00 00 00 07 00 00 00 00"},
+    {"MapOfListKeyedByInt",
+     [] {
+       return MapOf({Int::Create(2), ListOf({String("x")})});
+     },
+     "00 00 00 07 00 00 00 01 00 00 00 01 00 00 00 02"
+     " 00 00 00 06 00 00 00 01 00 00 00 04 00 00 00 01 78 00 00 00"},
+};
+
+TEST_F(SerializerTest, WireFormatBothWays) {
+  for (const WireCase& c : kWireCases) {
+    SCOPED_TRACE(c.name);
+    IRZType* value = c.value();
+    const Bytes bytes = Hex(c.bytes);
+    EXPECT_EQ(Written(value), bytes);
+    // Short reads must not change what is read.
+    for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{1}, std::int64_t{3}}) {
+      IRZType* read = Read(bytes, perRead);
+      EXPECT_TRUE(value->Equals(read)) << Described(read) << " per read " << perRead;
+      EXPECT_EQ(Written(read), bytes) << "per read " << perRead;
+    }
+  }
+}
+
+struct ReadCase {
+  const char* name;
+  const char* bytes;
+  std::function<IRZType*()> expected;
+  // Whether the very object expected must come back (a cached instance).
+  bool identical;
+  const char* rewritten;
+};
+
+const ReadCase kReadCases[] = {
+    {"DoubleOfZeroBits", "00 00 00 03 00 00 00 00 00 00 00 00", [] { return Int::Create(0); }, true,
+     "00 00 00 01 00 00 00 00"},
+    {"DoubleOfNegativeZeroBits", "00 00 00 03 80 00 00 00 00 00 00 00",
+     [] { return Int::Create(0); }, true, "00 00 00 01 00 00 00 00"},
+    {"BoolOfAnyNonZeroWord", "00 00 00 02 00 00 01 00", [] { return Bool::True(); }, true,
+     "00 00 00 02 00 00 00 01"},
+    {"LongHoldingFive", "00 00 00 08 00 00 00 00 00 00 00 05", [] { return Int::Create(5); }, true,
+     "00 00 00 01 00 00 00 05"},
+    {"SmallIntIsCached", "00 00 00 01 00 00 00 09", [] { return Int::Create(9); }, true,
+     "00 00 00 01 00 00 00 09"},
+    {"NullIsTheInstance", "00 00 00 00", [] { return Nil::Instance(); }, true, "00 00 00 00"},
+    {"PaddingIsNotLookedAt", "00 00 00 04 00 00 00 01 61 FF FF FF", [] { return String("a"); },
+     false, "00 00 00 04 00 00 00 01 61 00 00 00"},
+    {"DataPaddingIsNotLookedAt", "00 00 00 05 00 00 00 03 01 02 03 04",
+     [] { return DataOf(Hex("01 02 03")); }, false, "00 00 00 05 00 00 00 03 01 02 03 00"},
+    {"FirstOfEqualKeysStays",
+     "00 00 00 07 00 00 00 02"
+     " 00 00 00 04 00 00 00 03 70 69 64 00 00 00 00 01 00 00 00 01"
+     " 00 00 00 04 00 00 00 03 70 69 64 00 00 00 00 01 00 00 00 02",
+     [] {
+       return MapOf({String("pid"), Int::Create(1)});
+     },
+     false, "00 00 00 07 00 00 00 01 00 00 00 04 00 00 00 03 70 69 64 00 00 00 00 01 00 00 00 01"},
+};
+
+TEST_F(SerializerTest, ReadsWhatTheWriterWouldWriteOtherwise) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    IRZType* read = Read(Hex(c.bytes));
+    IRZType* expected = c.expected();
+    EXPECT_TRUE(expected->Equals(read)) << Described(read);
+    if (c.identical) {
+      EXPECT_EQ(read, expected);
+    }
+    EXPECT_EQ(Written(read), Hex(c.rewritten));
+  }
+}
+
+TEST_F(SerializerTest, AnyRealZeroIsWrittenAsZeroBits) {
+  for (double zero : {0.0, -0.0}) {
+    RZRef<RealNumber> number(new RealNumber(zero));
+    EXPECT_EQ(Written(number.Get()), Hex("00 00 00 03 00 00 00 00 00 00 00 00")) << zero;
+  }
+}
+
+TEST_F(SerializerTest, EachHeaderAndFixedItemIsOneWriteAndEachPayloadAnother) {
+  RZRef<MemoryChannel> channel(MemoryChannel::Create());
+  Serializer::Create(channel.Get(), channel.Get())
+      ->Serialize(ListOf({Int::Create(1), String("pid"), DataOf(Hex("01 02 03 04 05")),
+                          Pooled(util::Date::Create(0)), Nil::Instance()}));
+  // The padding of byte data follows its bytes as a write of its own.
+  EXPECT_EQ(channel->Writes(), (std::vector<std::int64_t>{8, 8, 8, 4, 8, 5, 3, 12, 4}));
+  EXPECT_EQ(channel->Flushes(), 0);
+}
+
+TEST_F(SerializerTest, HoldsItsChannelsAndFlushesTheOutput) {
+  RZRef<MemoryChannel> input(MemoryChannel::Create());
+  RZRef<MemoryChannel> output(MemoryChannel::Create());
+  RZRef<Serializer> serializer;
+  {
+    base::AutoReleaseScope pool;
+    serializer = RetainRef(Serializer::Create(input.Get(), output.Get()));
+  }
+  EXPECT_EQ(input->RetainCount(), 2);
+  EXPECT_EQ(output->RetainCount(), 2);
+  EXPECT_EQ(serializer->Serialize(Nil::Instance()), serializer.Get());
+  serializer->Flush();
+  EXPECT_EQ(output->Flushes(), 1);
+  EXPECT_EQ(input->Flushes(), 0);
+  serializer.Reset();
+  EXPECT_EQ(input->RetainCount(), 1);
+  EXPECT_EQ(output->RetainCount(), 1);
+}
+
+TEST_F(SerializerTest, NeedsBothChannels) {
+  RZRef<MemoryChannel> channel(MemoryChannel::Create());
+  EXPECT_THROW(Serializer::Create(nullptr, channel.Get()), base::RZNullPtr);
+  EXPECT_THROW(Serializer::Create(channel.Get(), nullptr), base::RZNullPtr);
+}
+
+// The message of the exception of class Exception that call raises.
+template <class Exception, class Call>
+std::string MessageOf(Call call) {
+  try {
+    call();
+  } catch (const Exception& exception) {
+    return exception.Message()->GetUTF8();
+  }
+  ADD_FAILURE() << "nothing raised";
+  return "";
+}
+
+TEST_F(SerializerTest, RefusesWhatItCannotWrite) {
+  RZRef<MemoryChannel> channel(MemoryChannel::Create());
+  Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+  EXPECT_THROW(serializer->Serialize(nullptr), base::RZNullPtr);
+  // An encoding describes itself by its name.
+  EXPECT_EQ(
+      MessageOf<base::RZIllegalArgument>([&] { serializer->Serialize(data::UTF8::Instance()); }),
+      "RZSerialize unknown Type: UTF-8");
+  EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] {
+              serializer->Serialize(ListOf({Nil::Instance(), data::UTF8::Instance()}));
+            }),
+            "RZSerialize unknown Type: UTF-8");
+}
+
+struct FailureCase {
+  const char* name;
+  Bytes bytes;
+  const std::type_info& kind;
+  const char* message;
+  // Bytes the reader must not have consumed when it fails.
+  std::int64_t unread;
+};
+
+const FailureCase kFailureCases[] = {
+    {"EmptyStream", {}, typeid(RZEndOfFile), "<End Of File>", 0},
+    {"IdCutShort", Hex("00 00 00"), typeid(RZEndOfFile), "<End Of File>", 0},
+    {"IntWithoutValue", Hex("00 00 00 01 00 00"), typeid(RZEndOfFile), "<End Of File>", 0},
+    {"StringStopsAfterHeader", Hex("00 00 00 04 00 00 00 03"), typeid(RZEndOfFile), "<End Of File>",
+     0},
+    {"StringStopsInPadding", Hex("00 00 00 04 00 00 00 03 70 69 64"), typeid(RZEndOfFile),
+     "<End Of File>", 0},
+    {"ListItemMissing", Hex("00 00 00 06 00 00 00 02 00 00 00 00"), typeid(RZEndOfFile),
+     "<End Of File>", 0},
+    {"MapValueMissing", Hex("00 00 00 07 00 00 00 01 00 00 00 04 00 00 00 01 61 00 00 00"),
+     typeid(RZEndOfFile), "<End Of File>", 0},
+    {"UnknownId10", Hex("00 00 00 0A 00 00 00 00"), typeid(base::RZException),
+     "rzfoundation::io::Serializer::InternalDeserialize: Unknown type id: 10", 4},
+    {"UnknownIdIsSigned", Hex("FF FF FF FF"), typeid(base::RZException),
+     "rzfoundation::io::Serializer::InternalDeserialize: Unknown type id: -1", 0},
+    {"UnknownIdInsideList", Hex("00 00 00 06 00 00 00 01 00 00 00 0B"), typeid(base::RZException),
+     "rzfoundation::io::Serializer::InternalDeserialize: Unknown type id: 11", 0},
+    {"ListCountMinusOne", Hex("00 00 00 06 FF FF FF FF 00 00 00 00"),
+     typeid(base::RZIllegalArgument), "size < 0", 4},
+    {"MapCountMostNegative", Hex("00 00 00 07 80 00 00 00 00 00 00 00"),
+     typeid(base::RZIllegalArgument), "size < 0", 4},
+    {"StringLengthAtTheLimit", Hex("00 00 00 04 7F FF FF FD 70 69 64 00"),
+     typeid(base::RZIllegalArgument), "length < 0", 4},
+    {"DataLengthAllOnes", Hex("00 00 00 05 FF FF FF FF 01 02 03 04"),
+     typeid(base::RZIllegalArgument), "length < 0", 4},
+    // The largest accepted length: the payload is awaited, not refused.
+    {"DataLengthJustBelowTheLimit", Hex("00 00 00 05 7F FF FF FC 01 02 03 04"), typeid(RZEndOfFile),
+     "<End Of File>", 0},
+    {"StringThatDoesNotDecode", Hex("00 00 00 04 00 00 00 01 C3 00 00 00"),
+     typeid(base::RZIllegalArgument), "decode failed", 0},
+    // Counts far beyond what follows cost no storage of their size.
+    {"ListCountFarBeyondItsItems", Hex("00 00 00 06 7F FF FF FF 00 00 00 00 00 00 00 00"),
+     typeid(RZEndOfFile), "<End Of File>", 0},
+    {"MapCountFarBeyondItsEntries",
+     Hex("00 00 00 07 7F FF FF FF 00 00 00 01 00 00 00 01 00 00 00 00"), typeid(RZEndOfFile),
+     "<End Of File>", 0},
+};
+
+TEST_F(SerializerTest, FailuresOfTheReader) {
+  for (const FailureCase& c : kFailureCases) {
+    SCOPED_TRACE(c.name);
+    RZRef<MemoryChannel> channel(MemoryChannel::Create(c.bytes));
+    try {
+      Serializer::Create(channel.Get(), channel.Get())->Deserialize();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const base::IRZException& exception) {
+      EXPECT_EQ(typeid(exception), c.kind);
+      EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
+    }
+    EXPECT_EQ(channel->Unread(), c.unread);
+  }
+}
+
+// Containers nested depth deep around a null, each holding one item: maps
+// under the key "k" when maps is set, else lists. offsets receives where
+// each container's id starts.
+Bytes Nested(int depth, bool maps, std::vector<std::size_t>* offsets) {
+  Bytes bytes;
+  for (int i = 0; i < depth; ++i) {
+    offsets->push_back(bytes.size());
+    Append(&bytes,
+           maps ? Concat({Word(7), Word(1), PayloadItem(4, {'k'})}) : Concat({Word(6), Word(1)}));
+  }
+  Append(&bytes, Word(0));
+  return bytes;
+}
+
+TEST_F(SerializerTest, NestingIsCapped) {
+  const struct {
+    int depth;
+    bool maps;
+  } cases[] = {{Serializer::kMaxNesting, false},
+               {Serializer::kMaxNesting, true},
+               {Serializer::kMaxNesting + 1, false},
+               {Serializer::kMaxNesting + 1, true},
+               {100000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << (c.maps ? " maps" : " lists"));
+    std::vector<std::size_t> offsets;
+    const Bytes bytes = Nested(c.depth, c.maps, &offsets);
+    if (c.depth <= Serializer::kMaxNesting) {
+      EXPECT_EQ(Written(Read(bytes)), bytes);
+      continue;
+    }
+    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+    EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
+              "lists and maps nested deeper than 128");
+    // Nothing of the refused container is read beyond its id.
+    const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
+    EXPECT_EQ(channel->Unread(), static_cast<std::int64_t>(bytes.size() - refused));
+  }
+}
+
+TEST_F(SerializerTest, MapsOfAnySizeComeOutAsIfMadeAtTheirCount) {
+  for (std::int32_t count : {7, 1000, 1024, 1025, 5000}) {
+    SCOPED_TRACE(count);
+    // The last entry repeats the first key, which must keep its first value.
+    std::vector<IRZType*> keys;
+    std::vector<IRZType*> values;
+    for (std::int32_t i = 0; i < count; ++i) {
+      keys.push_back(data::StringWithFormat("key%d", i % (count - 1)));
+      values.push_back(Int::CreateAutoreleased(i));
+    }
+    Bytes bytes = Concat({Word(7), Word(static_cast<std::uint32_t>(count))});
+    data::IRZMutableMap* expected = data::MutableMapWithCapacity(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      Append(&bytes, Written(keys[i]));
+      Append(&bytes, Written(values[i]));
+      expected->PutIfAbsent(keys[i], values[i]);
+    }
+    IRZType* read = Read(bytes);
+    EXPECT_TRUE(expected->Equals(read));
+    // The same entries in the same iteration order.
+    EXPECT_EQ(Written(read), Written(expected));
+  }
+}
+
+TEST_F(SerializerTest, StringsAroundTheStackBuffer) {
+  const std::string e = "\xC3\xA9";
+  const std::string smiley = "\xF0\x9F\x98\x80";
+  const struct {
+    const char* name;
+    std::string utf8;
+  } cases[] = {
+      {"Ascii511", std::string(511, 'a')},
+      {"Ascii512", std::string(512, 'a')},
+      {"Ascii513", std::string(513, 'a')},
+      {"TwoByteCharacterAcrossTheEnd", std::string(511, 'a') + e},
+      {"SurrogatePairAcrossTheEnd", std::string(510, 'a') + smiley + "z"},
+      {"ManyTwoByteCharacters",
+       [&] {
+         std::string text;
+         for (int i = 0; i < 1000; ++i) text += e;
+         return text;
+       }()},
+      {"BeyondOneReadChunk", std::string(kPayloadChunk * 2 + 1, 'q') + e},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IRZType* string = String(c.utf8.c_str());
+    const Bytes bytes = PayloadItem(4, Bytes(c.utf8.begin(), c.utf8.end()));
+    EXPECT_EQ(Written(string), bytes);
+    EXPECT_TRUE(string->Equals(Read(bytes)));
+  }
+}
+
+TEST_F(SerializerTest, PayloadsArriveInBoundedReads) {
+  const Bytes sizes[] = {Bytes(kPayloadChunk, 0x5A), Bytes(kPayloadChunk + 1, 0x5A),
+                         Bytes(3 * kPayloadChunk + 5, 0x5A)};
+  for (const Bytes& payload : sizes) {
+    SCOPED_TRACE(payload.size());
+    const Bytes bytes = PayloadItem(5, payload);
+    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+    IRZType* read = Serializer::Create(channel.Get(), channel.Get())->Deserialize();
+    EXPECT_TRUE(DataOf(payload)->Equals(read));
+    EXPECT_EQ(channel->Unread(), 0);
+    EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+  }
+}
+
+TEST_F(SerializerTest, AnnouncedPayloadsCostMemoryOnlyAsTheyArrive) {
+  for (std::uint32_t id : {4u, 5u}) {
+    SCOPED_TRACE(id);
+    RZRef<MemoryChannel> channel(
+        MemoryChannel::Create(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')})));
+    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+    EXPECT_THROW(serializer->Deserialize(), RZEndOfFile);
+    // Each read fills memory the reader already has, so no read asking for
+    // more than a chunk shows that no block of the announced size was made.
+    EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+  }
+}
+
+}  // namespace
+}  // namespace io
+}  // namespace rzfoundation
