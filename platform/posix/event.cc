@@ -1,44 +1,25 @@
-// Events over the signal state of wait.h.
 #include <memory>
 #include <mutex>
 #include <new>
 
-#include "platform/posix/wait.h"
+#include "platform/posix/event_object.h"
 
 namespace platform {
-namespace {
 
-class EventObject : public Waitable {
- public:
-  EventObject(bool manualReset, bool signaled)
-      : Waitable(HandleKind::kEvent), manualReset_(manualReset), signaled_(signaled) {}
+void EventObject::Set() {
+  SignalChange change;
+  signaled_ = true;
+}
 
-  bool IsSignaled() const override { return signaled_; }
-
-  void OnWaitSatisfied() override {
-    if (!manualReset_) signaled_ = false;
-  }
-
-  void Set() {
-    SignalChange change;
-    signaled_ = true;
-  }
-
-  void Reset() {
-    std::lock_guard<std::mutex> lock(SignalMutex());
-    signaled_ = false;
-  }
-
- private:
-  const bool manualReset_;
-  bool signaled_;  // guarded by the signal lock
-};
+void EventObject::Reset() {
+  std::lock_guard<std::mutex> lock(SignalMutex());
+  signaled_ = false;
+}
 
 std::shared_ptr<EventObject> LookupEvent(HANDLE handle) {
   return std::static_pointer_cast<EventObject>(LookupHandle(handle, HandleKind::kEvent));
 }
 
-}  // namespace
 }  // namespace platform
 
 // Only unnamed events: the library shares none between processes.

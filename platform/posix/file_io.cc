@@ -8,14 +8,17 @@
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_object.h"
 
+// As on Windows, the count is 0 unless the call moved bytes at once.
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
                      LPOVERLAPPED overlapped) {
+  if (read != nullptr) *read = 0;
   std::shared_ptr<platform::FileObject> object = platform::LookupFile(file);
   return object != nullptr && object->Read(buffer, size, read, overlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
                       LPOVERLAPPED overlapped) {
+  if (written != nullptr) *written = 0;
   std::shared_ptr<platform::FileObject> object = platform::LookupFile(file);
   return object != nullptr && object->Write(buffer, size, written, overlapped);
 }

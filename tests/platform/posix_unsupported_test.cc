@@ -37,6 +37,24 @@ TEST(UnsupportedTest, OverlappedIoOnFiles) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(UnsupportedTest, FilesOtherThanPipes) {
+  SetLastError(kUnusedError);
+  EXPECT_EQ(CreateFileW(u"/tmp/file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+TEST(UnsupportedTest, PipesOfMessagesOrThatDoNotWait) {
+  for (DWORD mode : {DWORD{PIPE_TYPE_MESSAGE}, DWORD{PIPE_READMODE_MESSAGE}, DWORD{PIPE_NOWAIT}}) {
+    SCOPED_TRACE(mode);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(CreateNamedPipeW(u"\\\\.\\pipe\\unsupported", PIPE_ACCESS_DUPLEX, mode, 1, 0, 0, 0,
+                               nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+}
+
 TEST(UnsupportedTest, HandlesOfTheProcess) {
   HANDLE duplicate = nullptr;
   SetLastError(kUnusedError);

@@ -68,6 +68,7 @@ typedef const char* LPCSTR;
 #define ERROR_INVALID_DRIVE 15L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_GEN_FAILURE 31L
+#define ERROR_NOT_SUPPORTED 50L
 #define ERROR_BAD_NETPATH 53L
 #define ERROR_BAD_NET_NAME 67L
 #define ERROR_FILE_EXISTS 80L
@@ -108,6 +109,9 @@ void WINAPI SetLastError(DWORD code);
 #define DUPLICATE_CLOSE_SOURCE 0x00000001
 #define DUPLICATE_SAME_ACCESS 0x00000002
 #define SYNCHRONIZE 0x00100000L
+#define GENERIC_READ 0x80000000L
+#define GENERIC_WRITE 0x40000000L
+#define GENERIC_ALL 0x10000000L
 BOOL WINAPI CloseHandle(HANDLE handle);
 BOOL WINAPI DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess,
                             LPHANDLE target, DWORD desiredAccess, BOOL inheritHandle,
@@ -252,6 +256,59 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVE
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
                       LPOVERLAPPED overlapped);
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
+
+// Overlapped I/O. While a transfer is pending its record's Internal is
+// STATUS_PENDING; afterwards Internal holds the Win32 code of its result and
+// InternalHigh the bytes moved. The emulation offers it on pipes only.
+#define STATUS_PENDING ((DWORD)0x00000103L)
+#define HasOverlappedIoCompleted(overlapped) (((DWORD)(overlapped)->Internal) != STATUS_PENDING)
+BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred,
+                                BOOL wait);
+BOOL WINAPI CancelIo(HANDLE file);
+BOOL WINAPI CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
+
+// Opening files: on Linux only the client end of a named pipe.
+#define OPEN_EXISTING 3
+#define FILE_FLAG_OVERLAPPED 0x40000000
+#define FILE_FLAG_FIRST_PIPE_INSTANCE 0x00080000
+#define SECURITY_IDENTIFICATION 0x00010000
+#define SECURITY_SQOS_PRESENT 0x00100000
+HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                          LPSECURITY_ATTRIBUTES attributes, DWORD creationDisposition,
+                          DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Named pipes: byte streams, "\\.\pipe\NAME" being the Unix domain socket
+// NAME (a "/" in it written "%2F", a "%" written "%25") in the folder
+// RZ_PIPE_DIR, or when that is unset or empty in
+// "${TMPDIR:-/tmp}/rzpipe-<effective uid>". The folder must be a real
+// directory of the effective user, closed to everybody else, and the server
+// must run as the effective user; a client that finds otherwise fails the
+// open with ERROR_ACCESS_DENIED before it sends anything. Unlike Windows:
+// names are case-sensitive; a client that finds every instance busy waits
+// for a free one in the listener's backlog, and gets ERROR_PIPE_BUSY only
+// when that is full; the instances of a name are all in one process, a name
+// that another process serves giving ERROR_ACCESS_DENIED; and a client end
+// reports its own socket's buffer sizes.
+#define PIPE_ACCESS_INBOUND 0x00000001
+#define PIPE_ACCESS_OUTBOUND 0x00000002
+#define PIPE_ACCESS_DUPLEX 0x00000003
+#define PIPE_CLIENT_END 0x00000000
+#define PIPE_SERVER_END 0x00000001
+#define PIPE_WAIT 0x00000000
+#define PIPE_NOWAIT 0x00000001
+#define PIPE_READMODE_BYTE 0x00000000
+#define PIPE_READMODE_MESSAGE 0x00000002
+#define PIPE_TYPE_BYTE 0x00000000
+#define PIPE_TYPE_MESSAGE 0x00000004
+#define PIPE_REJECT_REMOTE_CLIENTS 0x00000008
+#define PIPE_UNLIMITED_INSTANCES 255
+HANDLE WINAPI CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
+                               DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeOut,
+                               LPSECURITY_ATTRIBUTES attributes);
+BOOL WINAPI ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped);
+BOOL WINAPI DisconnectNamedPipe(HANDLE pipe);
+BOOL WINAPI GetNamedPipeInfo(HANDLE pipe, LPDWORD flags, LPDWORD outBufferSize,
+                             LPDWORD inBufferSize, LPDWORD maxInstances);
 // The C runtime's reopening of a standard stream; null on failure, with errno set.
 FILE* _wfreopen(const WCHAR* path, const WCHAR* mode, FILE* stream);
 

@@ -1,0 +1,74 @@
+// Overlapped transfers. The layer has no thread of its own, so pending
+// transfers move on while the process's threads call in: every wait
+// function, GetOverlappedResult and the start of another transfer make an
+// attempt at each pending transfer, and a wait polls their descriptors until
+// one is ready or a signal changes. A pending transfer thus ends as soon as
+// some thread waits for anything, as if the system had moved it on, and only
+// a process with no thread waiting leaves it where it is, which no caller
+// can tell from a slow peer. Every attempt is one non-blocking system call
+// made under the signal lock, so that two threads never run one transfer at
+// once, and a transfer that has ended (completed, cancelled, or its handle
+// closed) never touches the caller's buffer again.
+#ifndef PLATFORM_POSIX_OVERLAPPED_H_
+#define PLATFORM_POSIX_OVERLAPPED_H_
+
+#include <poll.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/posix/wait.h"
+
+namespace platform {
+
+// One transfer on the object that started it. The object ends its pending
+// transfers (EndTransfers) before it closes, so it outlives them; and since a
+// transfer's first attempt sees a closed object, none is left pending on one.
+class Transfer {
+ public:
+  Transfer() = default;
+  virtual ~Transfer() = default;
+
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  // With the signal lock held: one non-blocking step. True when the transfer
+  // has ended, with `*code` the Win32 code of its result; false while it
+  // waits for its descriptor.
+  virtual bool Attempt(DWORD* code) = 0;
+
+  // With the signal lock held: the descriptor and events that let the next
+  // attempt make progress.
+  virtual pollfd Readiness() const = 0;
+
+  // The bytes moved so far.
+  DWORD transferred() const { return transferred_; }
+
+ protected:
+  DWORD transferred_ = 0;
+};
+
+// Runs `transfer` of `owner` as ReadFile and the like do on an overlapped
+// handle: the record's event is reset and a first attempt made. A transfer
+// that ended at once fills in the record (and sets the event when it
+// succeeded) and gives TRUE or FALSE with its code, `*transferred` the bytes
+// moved; one that did not stays pending and gives FALSE with ERROR_IO_PENDING.
+// Without a record the call waits for the end, as a synchronous call does.
+// A null transfer (one that could not be allocated) fails with
+// ERROR_NOT_ENOUGH_MEMORY.
+BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
+                 OVERLAPPED* overlapped, DWORD* transferred);
+
+// With the signal lock held: attempts every pending transfer, and adds the
+// readiness of those still pending to `fds` unless it is null.
+void AdvanceTransfers(std::vector<pollfd>* fds);
+
+// With the signal lock held: ends pending transfers of `owner` with `code`,
+// setting their events: the one of `overlapped` when it is given, else those
+// started by the thread `thread` when that is not 0, else all. Returns how
+// many ended.
+int EndTransfers(const HandleObject* owner, DWORD code, const OVERLAPPED* overlapped, DWORD thread);
+
+}  // namespace platform
+
+#endif  // PLATFORM_POSIX_OVERLAPPED_H_

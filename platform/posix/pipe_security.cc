@@ -1,0 +1,27 @@
+#include "platform/pipe_security.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/posix/pipe_object.h"
+#include "platform/posix/pipe_trust.h"
+#include "platform/posix/wait.h"
+
+BOOL PlatformCheckPipeServer(HANDLE pipe) {
+  std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
+  if (object == nullptr) return FALSE;
+  DWORD code;
+  {
+    std::lock_guard<std::mutex> lock(platform::SignalMutex());
+    int fd = object->socket();
+    code = fd < 0 ? ERROR_PIPE_NOT_CONNECTED : platform::CheckPipePeer(fd);
+  }
+  if (code == ERROR_SUCCESS) return TRUE;
+  SetLastError(code);
+  return FALSE;
+}
+
+LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {
+  static SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  return &attributes;
+}

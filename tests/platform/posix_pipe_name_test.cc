@@ -1,0 +1,195 @@
+// Where the emulation's named pipes live: Unix domain sockets in the pipe
+// folder.
+#ifndef _WIN32
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "pipe_support.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr DWORD kUnusedError = 0x1234;
+
+class PipeNameTest : public PipeTest {
+ protected:
+  static bool IsSocket(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+  }
+
+  // A socket bound at `path`, listening or not.
+  static int BindSocket(const std::string& path, bool listening) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (listening) {
+      EXPECT_EQ(listen(fd, 4), 0);
+    }
+    return fd;
+  }
+
+  // A server and a client on `name`, then both closed again.
+  static void ExpectServedAt(const WideText& name, const std::string& socket) {
+    HANDLE server = CreateServer(name);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_TRUE(IsSocket(socket)) << socket;
+    HANDLE client = OpenClient(name);
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(client);
+    CloseHandle(server);
+    EXPECT_FALSE(IsSocket(socket)) << "the last instance takes its socket along";
+  }
+};
+
+TEST_F(PipeNameTest, SocketIsTheEscapedNameInTheFolder) {
+  const struct {
+    const WCHAR* name;
+    const char* file;
+  } cases[] = {
+      {u"\\\\.\\pipe\\plain", "plain"},
+      {u"\\\\.\\pipe\\a/b", "a%2Fb"},
+      {u"\\\\.\\pipe\\100%", "100%25"},
+      {u"\\\\.\\pipe\\%2F/", "%252F%2F"},
+      {u"\\\\.\\pipe\\back\\slash", "back\\slash"},
+      {u"\\\\.\\pipe\\\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExpectServedAt(c.name, folder_ + "/" + c.file);
+  }
+}
+
+TEST_F(PipeNameTest, PrefixTakesEitherSlashAndAnyCase) {
+  for (const char* prefix : {"\\\\.\\PIPE\\", "//./pipe/", "\\\\.\\Pipe/"}) {
+    SCOPED_TRACE(prefix);
+    ExpectServedAt(Widen(std::string(prefix) + "prefixed"), folder_ + "/prefixed");
+  }
+}
+
+// Without RZ_PIPE_DIR the folder is the user's own in the temporary folder,
+// made by the first server.
+TEST_F(PipeNameTest, DefaultFolderIsPerUserUnderTmpdir) {
+  const char* old_tmpdir = getenv("TMPDIR");
+  std::string saved_tmpdir = old_tmpdir != nullptr ? old_tmpdir : "";
+  for (bool emptyVariable : {false, true}) {
+    SCOPED_TRACE(emptyVariable);
+    if (emptyVariable) {
+      setenv("RZ_PIPE_DIR", "", 1);
+    } else {
+      unsetenv("RZ_PIPE_DIR");
+    }
+    setenv("TMPDIR", (folder_ + "/").c_str(), 1);
+    std::string folder = folder_ + "/rzpipe-" + std::to_string(geteuid());
+    ExpectServedAt(Widen("\\\\.\\pipe\\default"), folder + "/default");
+    struct stat status;
+    ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    rmdir(folder.c_str());
+  }
+  if (old_tmpdir != nullptr) {
+    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+TEST_F(PipeNameTest, ServerMakesAMissingFolderButNotItsParents) {
+  std::string folder = folder_ + "/made";
+  setenv("RZ_PIPE_DIR", folder.c_str(), 1);
+  ExpectServedAt(Widen("\\\\.\\pipe\\made"), folder + "/made");
+  struct stat status;
+  ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  setenv("RZ_PIPE_DIR", (folder_ + "/missing/made").c_str(), 1);
+  SetLastError(kUnusedError);
+  EXPECT_EQ(CreateServer(Widen("\\\\.\\pipe\\made")), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A socket address holds a path of 107 bytes.
+TEST_F(PipeNameTest, NameTooLongForASocketAddress) {
+  std::string prefix = folder_ + "/";
+  ASSERT_LT(prefix.size(), 100u);
+  for (size_t length : {size_t{107}, size_t{108}, size_t{300}}) {
+    SCOPED_TRACE(length);
+    WideText name = Widen("\\\\.\\pipe\\" + std::string(length - prefix.size(), 'n'));
+    if (length <= 107) {
+      ExpectServedAt(name, prefix + std::string(length - prefix.size(), 'n'));
+      continue;
+    }
+    SetLastError(kUnusedError);
+    EXPECT_EQ(CreateServer(name), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(OpenClient(name), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  }
+}
+
+TEST_F(PipeNameTest, NamesThatAreNoFileAreInvalid) {
+  for (const char* name : {"", ".", ".."}) {
+    SCOPED_TRACE(name);
+    WideText pipe = Widen(std::string("\\\\.\\pipe\\") + name);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(CreateServer(pipe), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(OpenClient(pipe), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  }
+}
+
+// What a server that is gone left behind is replaced, even for the first
+// instance; a listener of another process keeps its name.
+TEST_F(PipeNameTest, LeftoverSocketFileIsReplacedButALiveOneIsNot) {
+  std::string socket = folder_ + "/leftover";
+  WideText name = Widen("\\\\.\\pipe\\leftover");
+  for (bool listening : {false, true}) {
+    SCOPED_TRACE(listening);
+    int fd = BindSocket(socket, listening);
+    if (!listening) close(fd);
+    SetLastError(kUnusedError);
+    HANDLE server = CreateServer(name, FILE_FLAG_FIRST_PIPE_INSTANCE);
+    if (listening) {
+      EXPECT_EQ(server, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_TRUE(IsSocket(socket));
+      close(fd);
+    } else {
+      EXPECT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+      HANDLE client = OpenClient(name);
+      EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+      CloseHandle(client);
+      CloseHandle(server);
+    }
+  }
+}
+
+// A stranger's socket file that replaced ours stays when our server closes.
+TEST_F(PipeNameTest, ClosingKeepsASocketFileThatIsNotOurs) {
+  std::string socket = folder_ + "/replaced";
+  HANDLE server = CreateServer(Widen("\\\\.\\pipe\\replaced"));
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(unlink(socket.c_str()), 0);
+  int fd = BindSocket(socket, false);
+  CloseHandle(server);
+  EXPECT_TRUE(IsSocket(socket));
+  close(fd);
+}
+
+}  // namespace
+
+#endif  // _WIN32
