@@ -1,25 +1,12 @@
 #include "foundation/io/std_stream.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "foundation/data/checks.h"
+#include "foundation/io/transfer_length.h"
 #include "foundation/system/win32_calls.h"
 #include "platform/win32.h"
 
 namespace rzfoundation {
 namespace io {
-
-namespace {
-
-// The synchronous calls take 32-bit counts; a longer request is served in
-// part, as any channel may.
-std::uint32_t TransferLength(std::int64_t length) {
-  return static_cast<std::uint32_t>(
-      std::min<std::int64_t>(length, std::numeric_limits<std::uint32_t>::max()));
-}
-
-}  // namespace
 
 StdStream* StdStream::StandardError() { return base::StaticInstance<StdStream>(); }
 

@@ -1,6 +1,7 @@
 #include "foundation/system/win32_calls.h"
 
 #include "foundation/system/sys_error.h"
+#include "platform/pipe_security.h"
 #include "platform/win32.h"
 
 namespace rzfoundation {
@@ -8,6 +9,15 @@ namespace win32 {
 
 using system::RaiseSystemError;
 using system::RaiseSystemErrorFormat;
+
+namespace {
+
+// A refused pipe server fails the open the way a refused open does.
+[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName) {
+  RaiseSystemErrorFormat(code, "CreateFile('%S') failed", fileName);
+}
+
+}  // namespace
 
 void CloseHandle(void* handle) {
   if (!::CloseHandle(handle)) RaiseSystemError("CloseHandle", ::GetLastError());
@@ -203,6 +213,58 @@ ProcAddress GetProcAddress(void* module, const char* name) {
     RaiseSystemErrorFormat(::GetLastError(), "GetProcAddress('%s') failed", name);
   }
   return reinterpret_cast<ProcAddress>(function);
+}
+
+void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                  void* securityAttributes, std::uint32_t creationDisposition,
+                  std::uint32_t flagsAndAttributes, void* templateFile) {
+  HANDLE file = ::CreateFileW(fileName, desiredAccess, shareMode,
+                              static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes),
+                              creationDisposition, flagsAndAttributes, templateFile);
+  if (file == INVALID_HANDLE_VALUE) RaiseCreateFileError(::GetLastError(), fileName);
+  return file;
+}
+
+void PlatformCheckPipeServer(void* pipe, const UniChar* fileName) {
+  if (!::PlatformCheckPipeServer(pipe)) RaiseCreateFileError(::GetLastError(), fileName);
+}
+
+void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,
+                      std::uint32_t* inBufferSize, std::uint32_t* maxInstances) {
+  DWORD values[4] = {};
+  if (!::GetNamedPipeInfo(pipe, &values[0], &values[1], &values[2], &values[3])) {
+    RaiseSystemError("GetNamedPipeInfo", ::GetLastError());
+  }
+  std::uint32_t* const results[4] = {flags, outBufferSize, inBufferSize, maxInstances};
+  for (int i = 0; i < 4; ++i) {
+    if (results[i] != nullptr) *results[i] = values[i];
+  }
+}
+
+std::uint32_t ReadFileOverlapped(void* file, void* buffer, std::uint32_t length,
+                                 std::uint32_t* transferred, void* overlapped) {
+  DWORD count = 0;
+  const BOOL done = ::ReadFile(file, buffer, length, &count, static_cast<LPOVERLAPPED>(overlapped));
+  *transferred = count;
+  return done ? ERROR_SUCCESS : ::GetLastError();
+}
+
+std::uint32_t WriteFileOverlapped(void* file, const void* buffer, std::uint32_t length,
+                                  std::uint32_t* transferred, void* overlapped) {
+  DWORD count = 0;
+  const BOOL done =
+      ::WriteFile(file, buffer, length, &count, static_cast<LPOVERLAPPED>(overlapped));
+  *transferred = count;
+  return done ? ERROR_SUCCESS : ::GetLastError();
+}
+
+std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* transferred,
+                                  bool wait) {
+  DWORD count = 0;
+  const BOOL done =
+      ::GetOverlappedResult(file, static_cast<LPOVERLAPPED>(overlapped), &count, wait);
+  *transferred = count;
+  return done ? ERROR_SUCCESS : ::GetLastError();
 }
 
 }  // namespace win32

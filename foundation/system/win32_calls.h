@@ -69,6 +69,29 @@ UniChar** CommandLineToArgvW(const UniChar* commandLine, int* argumentCount);
 void* LoadLibraryExW(const UniChar* fileName, void* file, std::uint32_t flags);
 ProcAddress GetProcAddress(void* module, const char* name);
 
+// The file or pipe opened; the invalid handle value never comes back.
+void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                  void* securityAttributes, std::uint32_t creationDisposition,
+                  std::uint32_t flagsAndAttributes, void* templateFile);
+// Makes sure the server of a pipe just opened runs as the current user;
+// fails as the open of fileName does, with the access denied code when it
+// does not.
+void PlatformCheckPipeServer(void* pipe, const UniChar* fileName);
+// Each result pointer may be null.
+void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,
+                      std::uint32_t* inBufferSize, std::uint32_t* maxInstances);
+
+// The overlapped transfers leave their failures to the caller, which tells a
+// transfer still under way (ERROR_IO_PENDING) or a peer that has closed
+// (ERROR_BROKEN_PIPE) from an error: each returns 0, with the count in
+// transferred, or the call's error code.
+std::uint32_t ReadFileOverlapped(void* file, void* buffer, std::uint32_t length,
+                                 std::uint32_t* transferred, void* overlapped);
+std::uint32_t WriteFileOverlapped(void* file, const void* buffer, std::uint32_t length,
+                                  std::uint32_t* transferred, void* overlapped);
+std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* transferred,
+                                  bool wait);
+
 }  // namespace win32
 }  // namespace rzfoundation
 

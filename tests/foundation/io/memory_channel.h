@@ -29,6 +29,7 @@ class MemoryChannel final : public IRZChannel {
 
   std::int64_t Read(void* buffer, std::int64_t length) override {
     largestRead_ = std::max(largestRead_, length);
+    reads_.push_back(length);
     const std::int64_t count = std::min({length, maxPerRead_, Unread()});
     std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(position_), count,
                 static_cast<std::uint8_t*>(buffer));
@@ -43,16 +44,22 @@ class MemoryChannel final : public IRZChannel {
   }
   void Flush() override { ++flushes_; }
   // What is left of the input is dropped, so later reads see its end.
-  void Close() override { position_ = input_.size(); }
+  void Close() override {
+    position_ = input_.size();
+    ++closes_;
+  }
   void* GetHandle() const override { return reinterpret_cast<void*>(~std::uintptr_t{0}); }
 
   std::int64_t Unread() const { return static_cast<std::int64_t>(input_.size() - position_); }
   // The largest length a single read asked for.
   std::int64_t LargestRead() const { return largestRead_; }
+  // The length each read asked for, in order.
+  const std::vector<std::int64_t>& Reads() const { return reads_; }
   const Bytes& Output() const { return output_; }
   // The length of each write, in order.
   const std::vector<std::int64_t>& Writes() const { return writes_; }
   int Flushes() const { return flushes_; }
+  int Closes() const { return closes_; }
 
  private:
   MemoryChannel(Bytes input, std::int64_t maxPerRead)
@@ -62,9 +69,11 @@ class MemoryChannel final : public IRZChannel {
   const std::int64_t maxPerRead_;
   std::size_t position_ = 0;
   std::int64_t largestRead_ = 0;
+  std::vector<std::int64_t> reads_;
   Bytes output_;
   std::vector<std::int64_t> writes_;
   int flushes_ = 0;
+  int closes_ = 0;
 };
 
 }  // namespace io

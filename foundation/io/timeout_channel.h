@@ -1,0 +1,22 @@
+// IRZTimeoutChannel: a channel whose every wait for a transfer is bounded.
+#ifndef FOUNDATION_IO_TIMEOUT_CHANNEL_H_
+#define FOUNDATION_IO_TIMEOUT_CHANNEL_H_
+
+#include "foundation/io/channel.h"
+
+namespace rzfoundation {
+namespace io {
+
+class IRZTimeoutChannel : public IRZChannel {
+ public:
+  // Seconds; 0 means no limit.
+  virtual double GetTimeout() const = 0;
+  // Applies to each wait on its own, not to a whole exchange. Returns the
+  // channel.
+  virtual IRZTimeoutChannel* SetTimeout(double seconds) = 0;
+};
+
+}  // namespace io
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_IO_TIMEOUT_CHANNEL_H_

@@ -1,0 +1,135 @@
+#include "foundation/io/win_named_pipe.h"
+
+#include <cmath>
+
+#include "foundation/base/raise.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/checks.h"
+#include "foundation/data/string.h"
+#include "foundation/io/transfer_length.h"
+#include "foundation/system/sys_error.h"
+#include "foundation/system/win32_calls.h"
+#include "foundation/thread/to_milliseconds.h"
+#include "platform/win32.h"
+
+namespace rzfoundation {
+namespace io {
+
+WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode) {
+  data::CheckNotNull(name);
+  RZRef<WinNamedPipe> pipe(new WinNamedPipe(name));
+  pipe->readEvent_ = win32::CreateEventW(true, true, nullptr, nullptr);
+  pipe->writeEvent_ = win32::CreateEventW(true, true, nullptr, nullptr);
+  const DWORD access =
+      ((mode & kReadMode) != 0 ? GENERIC_READ : 0) | ((mode & kWriteMode) != 0 ? GENERIC_WRITE : 0);
+  const UniChar* path = pipe->name_->GetUTF16();
+  // Identification only: the server may learn who we are, never act as us.
+  pipe->handle_ = win32::CreateFileW(
+      path, access, 0, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  // Whoever holds the name may be another user waiting for our requests:
+  // nothing is sent before the server is known to be ours.
+  win32::PlatformCheckPipeServer(pipe->handle_, path);
+  return pipe.AutoRelease();
+}
+
+WinNamedPipe::WinNamedPipe(const data::IRZString* name)
+    : name_(name->Clone()),
+      timeout_(0),
+      readEvent_(nullptr),
+      writeEvent_(nullptr),
+      handle_(INVALID_HANDLE_VALUE) {}
+
+WinNamedPipe::~WinNamedPipe() {
+  Close();
+  if (writeEvent_ != nullptr) win32::CloseHandle(writeEvent_);
+  if (readEvent_ != nullptr) win32::CloseHandle(readEvent_);
+  IRZType::Release(name_);
+}
+
+std::int64_t WinNamedPipe::Read(void* buffer, std::int64_t length) {
+  data::CheckBuffer(buffer, length);
+  void* const handle = handle_.load();
+  OVERLAPPED record = {};
+  record.hEvent = readEvent_;
+  std::uint32_t transferred = 0;
+  const std::uint32_t code = Complete(
+      win32::ReadFileOverlapped(handle, buffer, TransferLength(length), &transferred, &record),
+      handle, readEvent_, &record, &transferred);
+  if (code == ERROR_SUCCESS) return transferred;
+  // The server closed its end: to a reader, the end of the stream.
+  if (code == ERROR_BROKEN_PIPE) return 0;
+  system::RaiseSystemError("ReadFile", code);
+}
+
+std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
+  data::CheckBuffer(buffer, length);
+  void* const handle = handle_.load();
+  OVERLAPPED record = {};
+  record.hEvent = writeEvent_;
+  std::uint32_t transferred = 0;
+  const std::uint32_t code = Complete(
+      win32::WriteFileOverlapped(handle, buffer, TransferLength(length), &transferred, &record),
+      handle, writeEvent_, &record, &transferred);
+  if (code != ERROR_SUCCESS) system::RaiseSystemError("WriteFile", code);
+  return transferred;
+}
+
+void WinNamedPipe::Flush() {}
+
+void WinNamedPipe::Close() {
+  void* const handle = handle_.exchange(INVALID_HANDLE_VALUE);
+  if (handle != INVALID_HANDLE_VALUE) win32::CloseHandle(handle);
+}
+
+void* WinNamedPipe::GetHandle() const { return handle_.load(); }
+
+double WinNamedPipe::GetTimeout() const { return timeout_; }
+
+IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
+  if (std::isnan(seconds)) base::RaiseIllegalArgument("timeout is not a number");
+  if (seconds < 0) base::RaiseIllegalArgument("timeout < 0");
+  timeout_ = seconds;
+  return this;
+}
+
+IRZNamedPipe* WinNamedPipe::WithOutputBuffer() { return this; }
+
+std::uint32_t WinNamedPipe::GetOutputBufferSize() const {
+  std::uint32_t size = 0;
+  win32::GetNamedPipeInfo(GetHandle(), nullptr, &size, nullptr, nullptr);
+  return size;
+}
+
+IRZNamedPipe* WinNamedPipe::WithInputBuffer() { return this; }
+
+std::uint32_t WinNamedPipe::GetInputBufferSize() const {
+  std::uint32_t size = 0;
+  win32::GetNamedPipeInfo(GetHandle(), nullptr, nullptr, &size, nullptr);
+  return size;
+}
+
+const data::IRZString* WinNamedPipe::GetName() const { return name_; }
+
+std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void* event,
+                                     void* record, std::uint32_t* transferred) {
+  if (startCode != ERROR_IO_PENDING) return startCode;
+  AwaitCompletion(event);
+  return win32::GetOverlappedResult(handle, record, transferred, true);
+}
+
+void WinNamedPipe::AwaitCompletion(void* event) {
+  if (win32::WaitForSingleObject(event, WaitMilliseconds()) != WAIT_TIMEOUT) return;
+  Close();
+  // Closing cancels the transfer, but until it has completed the system may
+  // still write to its record on our stack.
+  win32::WaitForSingleObject(event, thread::kInfiniteWait);
+  base::RaiseTimeOut("Pipe operation timed out");
+}
+
+std::uint32_t WinNamedPipe::WaitMilliseconds() const {
+  return timeout_ == 0 ? thread::kInfiniteWait : thread::ToMilliseconds(timeout_);
+}
+
+}  // namespace io
+}  // namespace rzfoundation

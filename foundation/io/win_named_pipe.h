@@ -1,0 +1,77 @@
+// WinNamedPipe: the client end of a named pipe, opened for overlapped I/O so
+// that every wait for a read or a write can be bounded by the time-out.
+//
+// One read and one write may be under way at the same time on different
+// threads (each has its own event); two reads or two writes may not. Close
+// may come from another thread while a transfer waits: the wait then ends
+// with the transfer's failure.
+#ifndef FOUNDATION_IO_WIN_NAMED_PIPE_H_
+#define FOUNDATION_IO_WIN_NAMED_PIPE_H_
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/io/named_pipe.h"
+
+namespace rzfoundation {
+namespace io {
+
+class WinNamedPipe final : public IRZNamedPipe {
+ public:
+  // Bits of the mode word of Open.
+  static constexpr std::uint32_t kReadMode = 1;
+  static constexpr std::uint32_t kWriteMode = 2;
+
+  // Autoreleased. Opens an existing pipe without waiting for a busy one,
+  // after making sure that its server runs as the current user. A null name
+  // raises RZNullPtr; a failed open RZFileNotFound for a missing pipe,
+  // RZAccessDenied for a server of another user and RZSysError otherwise,
+  // each with "CreateFile('<name>') failed".
+  static WinNamedPipe* Open(const data::IRZString* name, std::uint32_t mode);
+
+  ~WinNamedPipe() override;
+
+  // What one transfer brought; 0 once the server has closed its end.
+  std::int64_t Read(void* buffer, std::int64_t length) override;
+  // Writes everything; a server that has closed its end fails the write.
+  std::int64_t Write(const void* buffer, std::int64_t length) override;
+  void Flush() override;
+  // Later reads and writes fail with the invalid handle error.
+  void Close() override;
+  void* GetHandle() const override;
+
+  double GetTimeout() const override;
+  // A wait that outlasts the time-out closes the pipe and raises RZTimeOut
+  // "Pipe operation timed out". A negative time-out raises
+  // RZIllegalArgument "timeout < 0", one that is not a number
+  // RZIllegalArgument "timeout is not a number".
+  IRZTimeoutChannel* SetTimeout(double seconds) override;
+
+  IRZNamedPipe* WithOutputBuffer() override;
+  std::uint32_t GetOutputBufferSize() const override;
+  IRZNamedPipe* WithInputBuffer() override;
+  std::uint32_t GetInputBufferSize() const override;
+  const data::IRZString* GetName() const override;
+
+ private:
+  explicit WinNamedPipe(const data::IRZString* name);
+
+  // The result code of a transfer that started with startCode, once it has
+  // completed.
+  std::uint32_t Complete(std::uint32_t startCode, void* handle, void* event, void* record,
+                         std::uint32_t* transferred);
+  // Raises RZTimeOut when the time-out passes first.
+  void AwaitCompletion(void* event);
+  std::uint32_t WaitMilliseconds() const;
+
+  data::IRZString* const name_;
+  double timeout_;
+  void* readEvent_;
+  void* writeEvent_;
+  std::atomic<void*> handle_;
+};
+
+}  // namespace io
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_IO_WIN_NAMED_PIPE_H_
