@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct DecodeCase {
   std::int64_t consumed;
   UString units;
 };
+
+// Cases print by name; printing their bytes would read the padding.
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 class UTF8DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -67,6 +72,8 @@ struct EncodeCase {
   std::int64_t consumed;
   Bytes bytes;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
 
 class UTF8EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
 
