@@ -267,5 +267,11 @@ std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* t
   return done ? ERROR_SUCCESS : ::GetLastError();
 }
 
+void ShellExecuteExW(void* info) {
+  if (!::ShellExecuteExW(static_cast<SHELLEXECUTEINFOW*>(info))) {
+    RaiseSystemError("ShellExecuteEx", ::GetLastError());
+  }
+}
+
 }  // namespace win32
 }  // namespace rzfoundation

@@ -92,6 +92,9 @@ std::uint32_t WriteFileOverlapped(void* file, const void* buffer, std::uint32_t 
 std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* transferred,
                                   bool wait);
 
+// info is the system's SHELLEXECUTEINFOW record, filled by the caller.
+void ShellExecuteExW(void* info);
+
 }  // namespace win32
 }  // namespace rzfoundation
 

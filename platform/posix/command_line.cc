@@ -93,15 +93,19 @@ const WCHAR* ParseArgument(const WCHAR* p, Utf16String* out) {
   return p;
 }
 
-std::vector<Utf16String> SplitCommandLine(const WCHAR* line) {
-  std::vector<Utf16String> arguments(1);
-  const WCHAR* p = ParseProgram(line, &arguments[0]);
+void AppendArguments(const WCHAR* p, std::vector<Utf16String>* arguments) {
   for (;;) {
     while (IsBlank(*p)) ++p;
-    if (*p == 0) return arguments;
-    arguments.emplace_back();
-    p = ParseArgument(p, &arguments.back());
+    if (*p == 0) return;
+    arguments->emplace_back();
+    p = ParseArgument(p, &arguments->back());
   }
+}
+
+std::vector<Utf16String> SplitCommandLine(const WCHAR* line) {
+  std::vector<Utf16String> arguments(1);
+  AppendArguments(ParseProgram(line, &arguments[0]), &arguments);
+  return arguments;
 }
 
 // The arguments in one LocalAlloc block: the pointer array, ended by a
@@ -123,6 +127,12 @@ LPWSTR* PackArguments(const std::vector<Utf16String>& arguments) {
 }
 
 }  // namespace
+
+std::vector<Utf16String> SplitArguments(const WCHAR* text) {
+  std::vector<Utf16String> arguments;
+  AppendArguments(text, &arguments);
+  return arguments;
+}
 
 Utf16String JoinCommandLine(const std::vector<Utf16String>& arguments) {
   Utf16String line;

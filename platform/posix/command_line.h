@@ -14,6 +14,10 @@ namespace platform {
 // the backslashes before them escaped.
 Utf16String JoinCommandLine(const std::vector<Utf16String>& arguments);
 
+// The arguments of a command line that holds no program, split by the rules
+// CommandLineToArgvW applies after the program.
+std::vector<Utf16String> SplitArguments(const WCHAR* text);
+
 }  // namespace platform
 
 #endif  // PLATFORM_POSIX_COMMAND_LINE_H_

@@ -318,6 +318,96 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 
+// Starting programs through the shell. Only the "open" verb (or none) of an
+// executable file: the file, its backslashes turned into slashes, is run
+// directly, never through a shell, with lpParameters split as the Windows
+// command line is and the caller's environment. The program starts detached:
+// its own session, no descriptor of the caller, standard streams on the null
+// device, never a child of the caller. A file that cannot be run fails at
+// once: ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is
+// missing too, ERROR_ACCESS_DENIED when it is no executable file,
+// ERROR_BAD_EXE_FORMAT when the system cannot run it, ERROR_DIRECTORY when
+// lpDirectory is no folder. Other verbs fail with ERROR_NO_ASSOCIATION;
+// the masks that ask for a process handle, an item list, a class, a hot key,
+// an icon, a monitor or the expansion of variables with ERROR_NOT_SUPPORTED;
+// a null record or one whose cbSize is not its size with
+// ERROR_INVALID_PARAMETER. hInstApp is 42 after a success, otherwise the
+// SE_ERR_ value nearest to the error.
+#define ERROR_BAD_FORMAT 11L
+#define ERROR_BAD_EXE_FORMAT 193L
+#define ERROR_NO_ASSOCIATION 1155L
+typedef void* HINSTANCE;
+typedef void* HKEY;
+#define SEE_MASK_DEFAULT 0x00000000
+#define SEE_MASK_CLASSNAME 0x00000001
+#define SEE_MASK_CLASSKEY 0x00000003
+#define SEE_MASK_IDLIST 0x00000004
+#define SEE_MASK_INVOKEIDLIST 0x0000000C
+#define SEE_MASK_ICON 0x00000010
+#define SEE_MASK_HOTKEY 0x00000020
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_CONNECTNETDRV 0x00000080
+#define SEE_MASK_NOASYNC 0x00000100
+#define SEE_MASK_FLAG_DDEWAIT SEE_MASK_NOASYNC
+#define SEE_MASK_DOENVSUBST 0x00000200
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+#define SEE_MASK_UNICODE 0x00004000
+#define SEE_MASK_NO_CONSOLE 0x00008000
+#define SEE_MASK_ASYNCOK 0x00100000
+#define SEE_MASK_HMONITOR 0x00200000
+#define SEE_MASK_NOZONECHECKS 0x00800000
+#define SEE_MASK_NOQUERYCLASSSTORE 0x01000000
+#define SEE_MASK_WAITFORINPUTIDLE 0x02000000
+#define SEE_MASK_FLAG_LOG_USAGE 0x04000000
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+#define SW_FORCEMINIMIZE 11
+#define SW_MAX 11
+// What hInstApp holds after a failure; above 32 after a success.
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_SHARE 26
+#define SE_ERR_ASSOCINCOMPLETE 27
+#define SE_ERR_DDETIMEOUT 28
+#define SE_ERR_DDEFAIL 29
+#define SE_ERR_DDEBUSY 30
+#define SE_ERR_NOASSOC 31
+#define SE_ERR_DLLNOTFOUND 32
+typedef struct _SHELLEXECUTEINFOW {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  union {
+    HANDLE hIcon;
+    HANDLE hMonitor;
+  };
+  HANDLE hProcess;
+} SHELLEXECUTEINFOW, *LPSHELLEXECUTEINFOW;
+BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
 #ifdef __cplusplus
 }
 #endif

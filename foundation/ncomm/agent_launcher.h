@@ -1,0 +1,59 @@
+// AgentLauncher: a channel factory that starts the agent when another
+// factory finds no agent to connect to, then keeps trying until the agent
+// answers or the time runs out. It never waits for the process it starts
+// nor keeps a handle to it: it only tries the inner factory again.
+//
+// The launcher is its own monitor and admits one CreateChannel at a time, so
+// that two connections that both find the agent missing start it once. A
+// caller that holds the monitor of a service takes the launcher's inside it,
+// never the other way round.
+#ifndef FOUNDATION_NCOMM_AGENT_LAUNCHER_H_
+#define FOUNDATION_NCOMM_AGENT_LAUNCHER_H_
+
+#include "foundation/ncomm/channel_factory.h"
+
+namespace rzfoundation {
+namespace data {
+class IRZList;
+class IRZString;
+}  // namespace data
+
+namespace ncomm {
+
+class AgentLauncher final : public INCChannelFactory {
+ public:
+  // Autoreleased, with immutable copies of agentPath and launchArguments (the
+  // agent's command-line arguments, strings) and a reference to
+  // innerFactory. A null argument raises RZNullPtr, a timeout (seconds) not
+  // greater than 0 RZIllegalArgument "Bad timeout value: %f".
+  static AgentLauncher* Create(const data::IRZString* agentPath,
+                               const data::IRZList* launchArguments,
+                               INCChannelFactory* innerFactory, double timeout);
+
+  // The inner factory's channel. When it has none, the agent is started and
+  // the inner factory tried again once a second for as many whole seconds as
+  // the timeout holds, then one last time, whose failure reaches the caller.
+  // An agent that cannot be started raises the system error of
+  // "ShellExecuteEx" at once; a launch argument that is no string RZBadCast.
+  io::IRZTimeoutChannel* CreateChannel() override;
+
+ private:
+  // Takes over the counts of its arguments.
+  AgentLauncher(data::IRZString* agentPath, data::IRZList* launchArguments,
+                INCChannelFactory* innerFactory, double timeout);
+  ~AgentLauncher() override;
+
+  // The inner factory's channel, or null in place of its failure.
+  io::IRZTimeoutChannel* TryCreateChannel();
+  void StartAgent() const;
+
+  data::IRZString* const agentPath_;
+  data::IRZList* const launchArguments_;
+  INCChannelFactory* const innerFactory_;
+  const double timeout_;
+};
+
+}  // namespace ncomm
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_NCOMM_AGENT_LAUNCHER_H_

@@ -1,0 +1,73 @@
+// Connection: one open pipe to the agent, the serializer that speaks over
+// it, and what the service's pool needs to know to reuse it. A connection is
+// used by one thread at a time; the only other thread that may touch it is
+// one that disposes the service by force (CloseChannel).
+#ifndef FOUNDATION_NCOMM_CONNECTION_H_
+#define FOUNDATION_NCOMM_CONNECTION_H_
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/base/type.h"
+
+namespace rzfoundation {
+namespace data {
+class IRZMap;
+}  // namespace data
+
+namespace io {
+class IRZSerializer;
+class IRZTimeoutChannel;
+}  // namespace io
+
+namespace ncomm {
+
+class Connection final : public IRZType {
+ public:
+  // Autoreleased; holds channel and serializer and keeps an immutable copy
+  // of agentInfo, the agent's handshake reply. requestLimit is the number of
+  // requests after which the connection retires, 0 for none. Null arguments
+  // raise RZNullPtr.
+  static Connection* Create(io::IRZTimeoutChannel* channel, io::IRZSerializer* serializer,
+                            const data::IRZMap* agentInfo, std::int32_t requestLimit);
+
+  // Seconds for every later wait, 0 for none. A channel that refuses the
+  // value keeps its old time-out: the exchange then fails, if at all, where
+  // it waits.
+  void SetTimeout(double seconds);
+  // One value, flushed. Whatever fails leaves the stream out of step, so the
+  // connection stops being reusable before the failure propagates.
+  void Send(const IRZType* value);
+  // The next value, autoreleased; a failure as with Send.
+  IRZType* Receive();
+  // Sends the closing null value, ignoring a pipe that is gone already, and
+  // lets go of the serializer and the channel; the pipe closes with their
+  // last references. Later calls do nothing.
+  void Close();
+
+  // Counts a request about to start; the one that reaches the request limit
+  // is the connection's last.
+  void CountRequest();
+  bool IsReusable() const;
+  // Makes a transfer under way on the thread using the connection fail, and
+  // keeps the connection from going back to the pool.
+  void CloseChannel();
+
+ private:
+  // Takes over the count of agentInfo and retains the others.
+  Connection(io::IRZTimeoutChannel* channel, io::IRZSerializer* serializer, data::IRZMap* agentInfo,
+             std::int32_t requestLimit);
+  ~Connection() override;
+
+  io::IRZTimeoutChannel* channel_;
+  io::IRZSerializer* serializer_;
+  data::IRZMap* const agentInfo_;
+  const std::int32_t requestLimit_;
+  std::atomic<bool> reusable_;
+  std::int32_t requestCount_;
+};
+
+}  // namespace ncomm
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_NCOMM_CONNECTION_H_

@@ -1,0 +1,93 @@
+#include "foundation/ncomm/connection_opener.h"
+
+#include <cstring>
+
+#include "foundation/base/checked_cast.h"
+#include "foundation/base/raise.h"
+#include "foundation/data/format.h"
+#include "foundation/data/int_value.h"
+#include "foundation/data/literal.h"
+#include "foundation/data/map.h"
+#include "foundation/data/map_factory.h"
+#include "foundation/io/big_endian.h"
+#include "foundation/io/buffered_reader.h"
+#include "foundation/io/buffered_writer.h"
+#include "foundation/io/read_fully.h"
+#include "foundation/io/serializer.h"
+#include "foundation/io/timeout_channel.h"
+#include "foundation/ncomm/channel_factory.h"
+#include "foundation/ncomm/connection.h"
+#include "foundation/system/environment.h"
+#include "foundation/system/paths.h"
+
+namespace rzfoundation {
+namespace ncomm {
+namespace {
+
+constexpr char kStreamTag[] = {'R', 'Z', 'N', 'C'};
+constexpr std::uint32_t kProtocol = 300;
+constexpr std::int32_t kHandshakeVersion = 300;
+constexpr double kOpeningTimeout = 120.0;
+constexpr std::int64_t kBufferSize = 8192;
+
+void ExchangeTag(io::IRZChannel* reader, io::IRZChannel* writer) {
+  std::uint8_t ours[8];
+  std::memcpy(ours, kStreamTag, sizeof kStreamTag);
+  io::StoreBigEndian32(ours + 4, kProtocol);
+  writer->Write(ours, sizeof ours);
+  writer->Flush();
+
+  std::uint8_t theirs[8];
+  io::ReadFully(reader, theirs, sizeof theirs);
+  if (std::memcmp(theirs, kStreamTag, sizeof kStreamTag) != 0) {
+    base::RaiseException("Bad ncomm stream (missing 'RZNC' tag)");
+  }
+  const std::uint32_t protocol = io::LoadBigEndian32(theirs + 4);
+  if (protocol != kProtocol) {
+    base::RaiseException("Connection handshake failed (protocol: %d)",
+                         static_cast<std::int32_t>(protocol));
+  }
+}
+
+// Names the host to the agent: its executable's file name and its process.
+data::IRZMap* ClientHandshake() {
+  system::IRZEnvironment* environment = system::IRZEnvironment::Shared();
+  const auto pid = static_cast<std::int32_t>(environment->GetProcessId());
+  // The pairs pass through an ellipsis, so each goes in as an IRZType*.
+  IRZType* const versionKey = RZ_LITERAL("version");
+  IRZType* const version = data::Int::CreateAutoreleased(kHandshakeVersion);
+  IRZType* const protocolKey = RZ_LITERAL("protocol");
+  IRZType* const protocol = data::Int::CreateAutoreleased(static_cast<std::int32_t>(kProtocol));
+  IRZType* const clientIdKey = RZ_LITERAL("client-id");
+  IRZType* const clientId =
+      data::StringWithFormat("%@-%d", system::PathFileName(environment->GetExecutablePath()), pid);
+  IRZType* const pidKey = RZ_LITERAL("pid");
+  IRZType* const pidValue = data::Int::CreateAutoreleased(pid);
+  return data::MapWithKeysAndValues(versionKey, version, protocolKey, protocol, clientIdKey,
+                                    clientId, pidKey, pidValue, nullptr);
+}
+
+// The agent's reply, whose contents are its own business.
+data::IRZMap* ExchangeHandshake(io::IRZSerializer* serializer) {
+  serializer->Serialize(ClientHandshake())->Flush();
+  IRZType* reply = serializer->Deserialize();
+  data::IRZMap* agentInfo = dynamic_cast<data::IRZMap*>(reply);
+  if (agentInfo == nullptr) base::RaiseException("Bad handshake: %@", reply);
+  return agentInfo;
+}
+
+}  // namespace
+
+Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit) {
+  io::IRZTimeoutChannel* channel = factory->CreateChannel();
+  channel->SetTimeout(kOpeningTimeout);
+  io::IRZChannel* reader = io::BufferedReader::WithChannel(channel, kBufferSize);
+  io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kBufferSize);
+  ExchangeTag(reader, writer);
+  io::IRZSerializer* serializer = io::Serializer::Create(reader, writer);
+  data::IRZMap* agentInfo = ExchangeHandshake(serializer);
+  return Connection::Create(channel, serializer, agentInfo, requestLimit);
+}
+
+}  // namespace ncomm
+}  // namespace rzfoundation

@@ -1,0 +1,233 @@
+#include "foundation/ncomm/agent_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/base/exception.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/int_value.h"
+#include "foundation/data/literal.h"
+#include "foundation/io/raised_message.h"
+#include "foundation/ncomm/pipe_factory.h"
+#include "foundation/system/sys_error.h"
+#include "launch_fixture.h"
+#include "platform/win32.h"
+
+namespace rzfoundation {
+namespace ncomm {
+namespace {
+
+// A factory over another that writes down each attempt: "S" for a channel,
+// "F" for a failure, in the order they ended, and how many ran at once.
+class RecordingFactory final : public INCChannelFactory {
+ public:
+  explicit RecordingFactory(INCChannelFactory* inner) : inner_(Retain(inner)) {}
+
+  io::IRZTimeoutChannel* CreateChannel() override {
+    const int active = ++active_;
+    int most = mostActive_.load();
+    while (active > most && !mostActive_.compare_exchange_weak(most, active)) {
+    }
+    try {
+      io::IRZTimeoutChannel* channel = inner_->CreateChannel();
+      Record('S');
+      return channel;
+    } catch (...) {
+      Record('F');
+      throw;
+    }
+  }
+
+  std::string Attempts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attempts_;
+  }
+  int MostAtOnce() const { return mostActive_.load(); }
+
+ private:
+  void Record(char outcome) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    attempts_.push_back(outcome);
+    --active_;
+  }
+
+  const RZRef<INCChannelFactory> inner_;
+  std::atomic<int> active_{0};
+  std::atomic<int> mostActive_{0};
+  mutable std::mutex mutex_;
+  std::string attempts_;
+};
+
+class AgentLauncherTest : public LaunchTest {
+ protected:
+  // Records the attempts on pipe; the fixture keeps it.
+  RecordingFactory* Recording(data::IRZString* pipe) {
+    recording_.Reset(new RecordingFactory(PipeFactory::Create(pipe)));
+    return recording_.Get();
+  }
+
+  // An executable beside the agent that does not exist; autoreleased.
+  static data::IRZString* MissingAgentPath() {
+    const Text agent = fake_agent::Path();
+    return String(agent.substr(0, agent.rfind('\\') + 1) + fake_agent::Widen("no-such-agent.exe"));
+  }
+
+  // What launching with MissingAgentPath raises.
+  static std::string MissingAgentMessage(AgentLauncher* launcher) {
+    return io::RaisedMessage<io::RZFileNotFound>([&] { launcher->CreateChannel(); });
+  }
+
+  RZRef<RecordingFactory> recording_;
+};
+
+// Attempts that failed until the last, which brought a channel.
+bool SucceededAfterFailures(const std::string& attempts) {
+  return attempts.size() >= 2 && attempts.back() == 'S' &&
+         attempts.find_first_not_of('F') == attempts.size() - 1;
+}
+
+TEST_F(AgentLauncherTest, StartsTheAgentAndConnectsOnceItServes) {
+  data::IRZString* pipe = AgentPipe();
+  // The launch arguments reach the agent one by one, blanks, quotes and
+  // trailing backslashes included.
+  data::IRZList* arguments = AgentArguments(pipe, 1500, {"a", "b c", "q\"x", "", "trail\\"});
+  AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), arguments, Recording(pipe), 60);
+
+  io::IRZTimeoutChannel* channel = launcher->CreateChannel();
+  EXPECT_PRED1(SucceededAfterFailures, recording_->Attempts());
+  EXPECT_EQ(fake_agent::Values(ReportThrough(channel), "arg"), Texts(arguments));
+}
+
+TEST_F(AgentLauncherTest, StartsNothingWhenTheAgentRuns) {
+  data::IRZString* pipe = AgentPipe();
+  StartAgent(pipe);
+  // Starting this agent would fail.
+  AgentLauncher* launcher =
+      AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0), Recording(pipe), 60);
+
+  io::IRZTimeoutChannel* channel = launcher->CreateChannel();
+  EXPECT_EQ(recording_->Attempts(), "S");
+  EXPECT_FALSE(fake_agent::Values(ReportThrough(channel), "pid").empty());
+}
+
+// The agent starts but serves another pipe than the one the launcher tries.
+TEST_F(AgentLauncherTest, TriesOnceASecondForTheWholeSecondsThenOnceMore) {
+  const struct {
+    double timeout;
+    const char* attempts;
+  } cases[] = {
+      {0.5, "FF"},
+      {std::nan(""), "FF"},
+      {2.9, "FFFF"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.timeout);
+    data::IRZString* pipe = String(fake_agent::UniquePipeName("unserved"));
+    AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), AgentArguments(AgentPipe(), 0),
+                                                    Recording(pipe), test.timeout);
+
+    const std::string message =
+        io::RaisedMessage<io::RZFileNotFound>([&] { launcher->CreateChannel(); });
+    EXPECT_EQ(message.rfind(std::string("CreateFile('") + pipe->GetUTF8() + "') failed", 0), 0u)
+        << message;
+    EXPECT_EQ(recording_->Attempts(), test.attempts);
+  }
+}
+
+TEST_F(AgentLauncherTest, AMissingExecutableFailsAtOnce) {
+  data::IRZString* pipe = String(fake_agent::UniquePipeName("absent"));
+  AgentLauncher* launcher =
+      AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0), Recording(pipe), 60);
+
+  const std::string message = MissingAgentMessage(launcher);
+  EXPECT_EQ(message.rfind("ShellExecuteEx() failed <2: ", 0), 0u) << message;
+  EXPECT_EQ(recording_->Attempts(), "F");
+}
+
+#ifdef _WIN32
+// Linux lets a client wait for a busy pipe's next free instance instead.
+TEST_F(AgentLauncherTest, APipeWhoseInstancesAreAllTakenCountsAsNoAgent) {
+  data::IRZString* pipe = String(fake_agent::UniquePipeName("busy"));
+  HANDLE server = CreateNamedPipeW(pipe->GetUTF16(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  {
+    fake_agent::Client taken(TextOf(pipe));
+    ASSERT_TRUE(taken.IsOpen());
+    AgentLauncher* launcher =
+        AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0), Recording(pipe), 60);
+
+    const std::string message = MissingAgentMessage(launcher);
+    EXPECT_EQ(message.rfind("ShellExecuteEx() failed <2: ", 0), 0u) << message;
+    EXPECT_EQ(recording_->Attempts(), "F");
+  }
+  CloseHandle(server);
+}
+#endif
+
+TEST_F(AgentLauncherTest, ALaunchArgumentThatIsNoStringFailsTheLaunch) {
+  data::IRZString* pipe = String(fake_agent::UniquePipeName("absent"));
+  IRZType* items[] = {pipe, data::Int::CreateAutoreleased(1500)};
+  AgentLauncher* launcher =
+      AgentLauncher::Create(AgentPath(), data::ListWithItems(2, items), Recording(pipe), 60);
+
+  EXPECT_THROW(launcher->CreateChannel(), base::RZBadCast);
+  EXPECT_EQ(recording_->Attempts(), "F");
+}
+
+TEST_F(AgentLauncherTest, OneCreateChannelAtATimeStartsTheAgentOnce) {
+  data::IRZString* pipe = AgentPipe();
+  AgentLauncher* launcher =
+      AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 1500), Recording(pipe), 60);
+  std::vector<Text> pids[2];
+  std::vector<std::thread> threads;
+  for (std::vector<Text>& pid : pids) {
+    threads.emplace_back([&launcher, &pid] {
+      base::AutoReleaseScope pool;
+      pid = fake_agent::Values(ReportThrough(launcher->CreateChannel()), "pid");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(recording_->MostAtOnce(), 1);
+  // The second caller finds the agent the first one started.
+  const std::string attempts = recording_->Attempts();
+  EXPECT_PRED1(SucceededAfterFailures, attempts.substr(0, attempts.size() - 1));
+  EXPECT_EQ(attempts.back(), 'S');
+  EXPECT_EQ(pids[0], pids[1]);
+}
+
+TEST_F(AgentLauncherTest, CreationChecksItsArguments) {
+  data::IRZString* path = AgentPath();
+  data::IRZList* arguments = AgentArguments(RZ_LITERAL("unused"), 0);
+  PipeFactory* factory = PipeFactory::Create(RZ_LITERAL("unused"));
+  EXPECT_THROW(AgentLauncher::Create(nullptr, arguments, factory, 1), base::RZNullPtr);
+  EXPECT_THROW(AgentLauncher::Create(path, nullptr, factory, 1), base::RZNullPtr);
+  EXPECT_THROW(AgentLauncher::Create(path, arguments, nullptr, 1), base::RZNullPtr);
+
+  const struct {
+    double timeout;
+    const char* message;
+  } refused[] = {
+      {0.0, "Bad timeout value: 0.000000"},
+      {-0.0, "Bad timeout value: -0.000000"},
+      {-1.5, "Bad timeout value: -1.500000"},
+  };
+  for (const auto& test : refused) {
+    SCOPED_TRACE(test.timeout);
+    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>(
+                  [&] { AgentLauncher::Create(path, arguments, factory, test.timeout); }),
+              test.message);
+  }
+  EXPECT_NE(AgentLauncher::Create(path, arguments, factory, 1e-9), nullptr);
+}
+
+}  // namespace
+}  // namespace ncomm
+}  // namespace rzfoundation
