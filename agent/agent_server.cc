@@ -1,0 +1,131 @@
+#include "agent/agent_server.h"
+
+#include "agent/agent_calls.h"
+#include "agent/connection_handler.h"
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/data/format.h"
+#include "foundation/data/list_factory.h"
+#include "foundation/system/sys_error.h"
+#include "foundation/system/win32_calls.h"
+#include "foundation/thread/native_thread.h"
+#include "foundation/util/log.h"
+#include "platform/win32.h"
+
+namespace kwex {
+namespace hestal {
+namespace agent {
+
+namespace data = rzfoundation::data;
+namespace io = rzfoundation::io;
+namespace util = rzfoundation::util;
+namespace win32 = rzfoundation::win32;
+using rzfoundation::RetainRef;
+using rzfoundation::thread::Thread;
+
+AgentServer* AgentServer::Create(const AgentOptions& options) {
+  return IRZType::AutoRelease(new AgentServer(options));
+}
+
+AgentServer::AgentServer(const AgentOptions& options)
+    : options_(options),
+      queues_(RetainRef(EventQueues::Create())),
+      calls_(RetainRef(CreateAgentCalls(queues_.Get(), options.holdTime))),
+      tracker_(RetainRef(ConnectionTracker::Create())),
+      threads_(data::CreateMutableList(0)),
+      connectionCount_(0),
+      stopping_(false) {}
+
+bool AgentServer::Listen() {
+  if (main_) return true;
+  try {
+    control_.Reset(PipeEndpoint::Create(options_.controlPipe.Get()));
+    main_.Reset(PipeEndpoint::Create(options_.mainPipe.Get()));
+  } catch (const rzfoundation::system::RZAccessDenied& error) {
+    util::LogAt(util::kLogWarn, "Another server has the pipe: %@", error.Message());
+    control_.Reset();
+    return false;
+  }
+  util::LogAt(util::kLogInfo, "Serving %@ and %@", control_->GetName(), main_->GetName());
+  return true;
+}
+
+AgentServer::Outcome AgentServer::Run() {
+  if (!Listen()) return Outcome::kAlreadyServed;
+  Outcome outcome;
+  try {
+    outcome = Serve();
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+  Shutdown();
+  return outcome;
+}
+
+void AgentServer::Stop() {
+  stopping_ = true;
+  win32::SetEvent(tracker_->GetWakeEvent());
+}
+
+AgentServer::Outcome AgentServer::Serve() {
+  void* const events[] = {control_->GetEvent(), main_->GetEvent(), tracker_->GetWakeEvent()};
+  PipeEndpoint* const endpoints[] = {control_.Get(), main_.Get()};
+  for (;;) {
+    rzfoundation::base::AutoReleaseScope pool;
+    if (stopping_) return Outcome::kStopped;
+    const std::uint32_t signalled =
+        win32::WaitForMultipleObjects(3, events, tracker_->IdleWait(options_.idleTime));
+    if (signalled < 2) {
+      Accept(endpoints[signalled]);
+    } else if (signalled == 2) {
+      win32::ResetEvent(events[2]);
+      PruneThreads();
+    } else if (tracker_->IdleWait(options_.idleTime) == 0) {
+      util::LogAt(util::kLogInfo, "No connection for %g seconds", options_.idleTime);
+      return Outcome::kIdle;
+    }
+  }
+}
+
+void AgentServer::Accept(PipeEndpoint* endpoint) {
+  io::IRZChannel* channel = endpoint->Accept();
+  if (channel == nullptr) return;
+  PruneThreads();
+  const std::int32_t number = ++connectionCount_;
+  tracker_->Add(channel);
+  try {
+    ConnectionHandler* handler = ConnectionHandler::Create(channel, number, endpoint->GetName(),
+                                                           calls_.Get(), tracker_.Get());
+    Thread* thread = Thread::Start(handler, data::StringWithFormat("Connection-%d", number), 0);
+    threads_->Insert(threads_->GetCount(), thread);
+  } catch (...) {
+    channel->Close();
+    tracker_->Remove(channel);
+    throw;
+  }
+}
+
+void AgentServer::PruneThreads() {
+  for (std::int32_t i = threads_->GetCount() - 1; i >= 0; --i) {
+    if (!static_cast<Thread*>(threads_->ItemAt(i))->IsAlive()) {
+      threads_->RemoveRange(data::RZRange{i, 1});
+    }
+  }
+}
+
+void AgentServer::Shutdown() {
+  control_.Reset();
+  main_.Reset();
+  // Channels first: a poll that the closing of the queues ends must find its
+  // client gone, not answer it as if the hold time had passed.
+  tracker_->CloseAll();
+  queues_->Close();
+  for (std::int32_t i = 0; i < threads_->GetCount(); ++i) {
+    static_cast<Thread*>(threads_->ItemAt(i))->Join();
+  }
+  threads_->RemoveRange(data::RZRange{0, threads_->GetCount()});
+}
+
+}  // namespace agent
+}  // namespace hestal
+}  // namespace kwex

@@ -1,0 +1,71 @@
+// YAVHestal.exe: the agent. It serves the control and main pipes of the user
+// who runs it until it has had no connection for its idle time; a second
+// agent of the same user ends at once. Options: agent_options.h.
+//
+// Exit codes: 0 after serving (or leaving the pipes to the agent that has
+// them), 1 when serving failed, 2 for a bad command line.
+#include <vector>
+
+#include "agent/agent_options.h"
+#include "agent/agent_server.h"
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/base/exception.h"
+#include "foundation/data/list_factory.h"
+#include "foundation/data/literal.h"
+#include "foundation/system/environment.h"
+#include "foundation/util/log.h"
+
+namespace {
+
+namespace agent = kwex::hestal::agent;
+namespace data = rzfoundation::data;
+namespace util = rzfoundation::util;
+using rzfoundation::system::IRZEnvironment;
+
+// The arguments after the program's own name.
+const data::IRZList* OptionArguments() {
+  const data::IRZList* arguments = IRZEnvironment::Shared()->GetArguments();
+  std::vector<rzfoundation::IRZType*> items(arguments->GetCount());
+  arguments->GetAllItems(items.data());
+  if (items.empty()) return data::ListWithItems(0, nullptr);
+  return data::ListWithItems(static_cast<std::int32_t>(items.size() - 1), items.data() + 1);
+}
+
+const char* Describe(agent::AgentServer::Outcome outcome) {
+  switch (outcome) {
+    case agent::AgentServer::Outcome::kIdle:
+      return "idle";
+    case agent::AgentServer::Outcome::kStopped:
+      return "stopped";
+    case agent::AgentServer::Outcome::kAlreadyServed:
+      return "served by another agent";
+  }
+  return "";
+}
+
+}  // namespace
+
+int main() {
+  rzfoundation::base::AutoReleaseScope pool;
+  IRZEnvironment* environment = IRZEnvironment::Shared();
+  agent::AgentOptions options;
+  try {
+    options = agent::ParseAgentOptions(OptionArguments());
+    if (options.logFile) environment->ReopenStderr(options.logFile.Get(), RZ_LITERAL("a"));
+  } catch (const rzfoundation::base::IRZException& error) {
+    util::LogError("%@", error.Message());
+    return 2;
+  }
+  if (options.verbose) util::GlobalLog()->SetLevel(util::kLogDebug);
+  const std::uint32_t pid = environment->GetProcessId();
+  try {
+    util::LogAt(util::kLogInfo, "YAVHestal %u started", pid);
+    const agent::AgentServer::Outcome outcome = agent::AgentServer::Create(options)->Run();
+    util::LogAt(util::kLogInfo, "YAVHestal %u ends: %s", pid, Describe(outcome));
+    return 0;
+  } catch (const rzfoundation::base::IRZException& error) {
+    error.Log(util::kLogError);
+    util::LogAt(util::kLogInfo, "YAVHestal %u ends: failed", pid);
+    return 1;
+  }
+}

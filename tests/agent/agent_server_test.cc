@@ -1,0 +1,145 @@
+// The server: many clients on both pipes, one agent per pipe name, the idle
+// exit and the stop.
+#include "agent/agent_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent_client.h"
+#include "agent_fixture.h"
+
+namespace kwex {
+namespace hestal {
+namespace agent {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using AgentServerTest = AgentTest;
+
+data::IRZMutableMap* Echo(const std::string& text) {
+  return MapOf({{"qor.serviceId", Text("echo")},
+                {"qor.function", Text("reverse")},
+                {"qor.request", Text(text.c_str())}});
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(AgentServerTest, ServesConcurrentClientsOnBothPipes) {
+  constexpr int kClientsPerPipe = 4;
+  constexpr int kCalls = 25;
+  StartAgent();
+  // Every client is connected before any of them calls: each has a thread of
+  // its own, and an instance is always free for the next.
+  std::vector<std::unique_ptr<AgentClient>> clients;
+  for (int i = 0; i < 2 * kClientsPerPipe; ++i) {
+    clients.emplace_back(new AgentClient(i % 2 == 0 ? ControlPipe() : MainPipe()));
+  }
+  // A long poll holds a connection of its own meanwhile.
+  AgentClient poller(ControlPipe());
+  std::vector<std::string> failures(clients.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    threads.emplace_back([&, i] {
+      rzfoundation::base::AutoReleaseScope pool;
+      try {
+        for (int call = 0; call < kCalls; ++call) {
+          const std::string text = "client " + std::to_string(i) + " call " + std::to_string(call);
+          const std::string response =
+              StringOf(clients[i]->Call("qor.invoke", Echo(text)), "response");
+          if (response != std::string(text.rbegin(), text.rend())) failures[i] = response;
+        }
+      } catch (const rzfoundation::base::IRZException& error) {
+        failures[i] = Utf8(error.Message());
+      }
+    });
+  }
+  data::IRZMap* poll = poller.Call(
+      "kwex.waitforevent", MapOf({{"qor.serviceId", Text("host")}, {"sessionid", Text("s")}}));
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(StatusOf(poll), 0);
+  for (std::size_t i = 0; i < failures.size(); ++i) EXPECT_EQ(failures[i], "") << "client " << i;
+}
+
+TEST_F(AgentServerTest, LeavesPipesThatAnotherServerHasAlone) {
+  StartAgent();
+  AgentClient client(MainPipe());
+  // The second server gives up on either pipe, and leaves the first one's
+  // clients where they are.
+  for (bool sameControl : {true, false}) {
+    AgentOptions options = Options();
+    if (!sameControl) options.controlPipe.Reset(CreateUniquePipeName("other"));
+    EXPECT_EQ(AgentServer::Create(options)->Run(), AgentServer::Outcome::kAlreadyServed);
+  }
+  EXPECT_EQ(StringOf(client.Call("qor.invoke", Echo("ab")), "response"), "ba");
+  AgentClient next(ControlPipe());
+  EXPECT_EQ(StatusOf(next.Call("qor_start_jvm", MapOf({}))), 0);
+}
+
+TEST_F(AgentServerTest, ExitsWhenIdleForTheIdleTimeAfterTheLastClient) {
+  constexpr double kIdle = 0.5;
+  AgentOptions options = Options();
+  options.idleTime = kIdle;
+  // Both ways of leaving end a connection: the null value, and a client
+  // that just closes.
+  for (bool politely : {true, false}) {
+    SCOPED_TRACE(politely ? "closed" : "abandoned");
+    StartAgent(options);
+    AgentClient client(MainPipe());
+    // A connection keeps the agent, however long it stays quiet.
+    std::this_thread::sleep_for(std::chrono::duration<double>(3 * kIdle));
+    EXPECT_EQ(StringOf(client.Call("qor.invoke", Echo("x")), "response"), "x");
+    const Clock::time_point left = Clock::now();
+    if (politely)
+      client.Close();
+    else
+      client.Abandon();
+    EXPECT_EQ(agent_->Join(), AgentServer::Outcome::kIdle);
+    EXPECT_GE(SecondsSince(left), kIdle);
+  }
+}
+
+TEST_F(AgentServerTest, ExitsWhenNoClientComes) {
+  AgentOptions options = Options();
+  options.idleTime = 0.3;
+  const Clock::time_point start = Clock::now();
+  StartAgent(options);
+  EXPECT_EQ(agent_->Join(), AgentServer::Outcome::kIdle);
+  EXPECT_GE(SecondsSince(start), 0.3);
+}
+
+TEST_F(AgentServerTest, StopEndsEveryConnection) {
+  AgentOptions options = Options();
+  options.holdTime = 0;
+  StartAgent(options);
+  AgentClient quiet(MainPipe());
+  AgentClient poller(ControlPipe());
+  bool pollFailed = false;
+  std::thread poll([&] {
+    rzfoundation::base::AutoReleaseScope pool;
+    try {
+      poller.Call("kwex.waitforevent",
+                  MapOf({{"qor.serviceId", Text("host")}, {"sessionid", Text("s")}}));
+    } catch (const rzfoundation::base::IRZException&) {
+      pollFailed = true;
+    }
+  });
+  // The quiet client's call makes sure that the agent serves both.
+  EXPECT_EQ(StatusOf(quiet.Call("qor_start_jvm", MapOf({}))), 0);
+  agent_->Stop();
+  EXPECT_EQ(agent_->Join(), AgentServer::Outcome::kStopped);
+  poll.join();
+  EXPECT_TRUE(pollFailed);
+  EXPECT_TRUE(quiet.AgentClosed());
+}
+
+}  // namespace
+}  // namespace agent
+}  // namespace hestal
+}  // namespace kwex
