@@ -17,8 +17,6 @@ class PipeFolder {
   PipeFolder(const PipeFolder&) = delete;
   PipeFolder& operator=(const PipeFolder&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
-
  private:
   std::filesystem::path path_;
 };
