@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -17,6 +18,18 @@ namespace rzfoundation {
 namespace io {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// "00 0A ff" as bytes.
+inline Bytes Hex(const char* text) {
+  Bytes bytes;
+  unsigned value = 0;
+  int consumed = 0;
+  while (std::sscanf(text, " %2x%n", &value, &consumed) == 1) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    text += consumed;
+  }
+  return bytes;
+}
 
 class MemoryChannel final : public IRZChannel {
  public:

@@ -38,18 +38,6 @@ using data::Double;
 using data::Int;
 using data::Nil;
 
-// "00 0A ff" as bytes.
-Bytes Hex(const char* text) {
-  Bytes bytes;
-  unsigned value = 0;
-  int consumed = 0;
-  while (std::sscanf(text, " %2x%n", &value, &consumed) == 1) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    text += consumed;
-  }
-  return bytes;
-}
-
 void Append(Bytes* bytes, const Bytes& more) {
   bytes->insert(bytes->end(), more.begin(), more.end());
 }

@@ -40,17 +40,7 @@ using io::MemoryChannel;
 using io::RaisedMessage;
 using io::Serializer;
 
-// "00 0A ff" as bytes.
-Bytes Hex(const char* text) {
-  Bytes bytes;
-  unsigned value = 0;
-  int consumed = 0;
-  while (std::sscanf(text, " %2x%n", &value, &consumed) == 1) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    text += consumed;
-  }
-  return bytes;
-}
+using io::Hex;
 
 // The values below are autoreleased.
 IRZType* Str(const char* utf8) { return data::StringWithUTF8(utf8); }
