@@ -30,21 +30,21 @@ extern "C" {
 
 /* Outcome of the identity calls and of DispatchEvent / RegisterForEvents. */
 typedef struct StatusData {
-  int32_t status;  /* the agent's "status" */
-  char* message;   /* the agent's "message", or NULL */
-  int32_t error;   /* 1 when the call failed inside the library */
+  int32_t status; /* the agent's "status" */
+  char* message;  /* the agent's "message", or NULL */
+  int32_t error;  /* 1 when the call failed inside the library */
 } StatusData;
 
 /* One event, delivered to an EventCallback or sent with DispatchEvent. */
 typedef struct EventData {
   char* type;
-  int32_t scope;       /* 0 on delivery; not read by DispatchEvent */
+  int32_t scope; /* 0 on delivery; not read by DispatchEvent */
   char* appid;
-  char* extensionid;   /* may be NULL */
-  char* data;          /* may be NULL */
-  int32_t status;      /* "status" of the poll that carried the event */
-  char* message;       /* "message" of that poll, or NULL */
-  void* reserved;      /* zero */
+  char* extensionid; /* may be NULL */
+  char* data;        /* may be NULL */
+  int32_t status;    /* "status" of the poll that carried the event */
+  char* message;     /* "message" of that poll, or NULL */
+  void* reserved;    /* zero */
 } EventData;
 
 /* Filled by CheckForUpdates. */
@@ -86,8 +86,7 @@ HESTALCLIENT_API StatusData VUQFetchAccessToken(const char* serviceId, const cha
                                                 const char* vuqScope);
 HESTALCLIENT_API StatusData VUQFetchAccounts(const char* serviceId, const char* vuqRef,
                                              const char* clientId);
-HESTALCLIENT_API StatusData VUQSetProxyCredentials(const char* serviceId,
-                                                   const char* proxyUserName,
+HESTALCLIENT_API StatusData VUQSetProxyCredentials(const char* serviceId, const char* proxyUserName,
                                                    const char* proxyPassword);
 
 HESTALCLIENT_API void FreeEventData(EventData* event);

@@ -1,0 +1,88 @@
+// IQORHestal: the process-wide owner of the two services the request objects
+// reach the agent through (control, with agent launch; main, without), and
+// of the event thread. QORHestal builds the services on first use, replaces
+// the control service when asked to reconnect, and on Shutdown refuses
+// further use, closes both services, wakes the event thread and joins it.
+//
+// The manager is its own monitor; a service's monitor and a launcher's are
+// taken inside it, never the other way round.
+#ifndef LIBRARY_HESTAL_H_
+#define LIBRARY_HESTAL_H_
+
+#include <atomic>
+
+#include "foundation/base/type.h"
+
+namespace rzfoundation {
+namespace data {
+class IRZString;
+}  // namespace data
+namespace ncomm {
+class NCService;
+}  // namespace ncomm
+namespace thread {
+class Thread;
+}  // namespace thread
+}  // namespace rzfoundation
+
+namespace kwex {
+namespace hestal {
+namespace library {
+
+class IQORHestal : public rzfoundation::IRZType {
+ public:
+  // The control service, autoreleased. Built on first use, or anew when
+  // reconnect is set (the new launcher is made before the old service is
+  // disposed of by force); launchTimeout matters only then. Once
+  // terminating, raises RZIllegalState "Tried to aquire CtrlService
+  // although terminate is in progress".
+  virtual rzfoundation::ncomm::NCService* GetCtrlService(bool reconnect, double launchTimeout) = 0;
+  // The main-pipe service without launcher, autoreleased. Building it first
+  // runs "qor_start_jvm" on the control service unless "qor_debug" is set.
+  virtual rzfoundation::ncomm::NCService* GetMainService() = 0;
+  // Sets the terminating flag, closes both services by force, wakes and
+  // joins the event thread. Failures are logged and never stop it.
+  virtual void Shutdown() = 0;
+  virtual bool IsTerminating() const = 0;
+  // Remembers thread as the one Shutdown wakes and joins; unlocked.
+  virtual void SetEventThread(rzfoundation::thread::Thread* thread) = 0;
+};
+
+class QORHestal final : public IQORHestal {
+ public:
+  // The singleton made at load; null if it could not be made, so callers
+  // raise RZNullPtr through CheckedShared.
+  static QORHestal* Shared();
+  // Shared(), or RZNullPtr when there is none.
+  static QORHestal& CheckedShared();
+
+  // A manager of its own, with one reference: the singleton at load, and
+  // tests.
+  static QORHestal* Create();
+
+  rzfoundation::ncomm::NCService* GetCtrlService(bool reconnect, double launchTimeout) override;
+  rzfoundation::ncomm::NCService* GetMainService() override;
+  void Shutdown() override;
+  bool IsTerminating() const override;
+  void SetEventThread(rzfoundation::thread::Thread* thread) override;
+
+ private:
+  QORHestal();
+  // Shutdown's body with every exception ignored, then what is left is
+  // released.
+  ~QORHestal() override;
+
+  void CloseMainService();
+  void WakeEventThreadAndCloseControlService();
+
+  rzfoundation::ncomm::NCService* controlService_;
+  rzfoundation::ncomm::NCService* mainService_;
+  std::atomic<bool> terminating_;
+  rzfoundation::thread::Thread* eventThread_;
+};
+
+}  // namespace library
+}  // namespace hestal
+}  // namespace kwex
+
+#endif  // LIBRARY_HESTAL_H_
