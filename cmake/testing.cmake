@@ -27,10 +27,15 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 endif()
 
-# rz_add_test_suite(NAME DIR <tests/ subfolder> LIBRARIES <libs...>)
-# One executable from every *_test.cc of the folder.
+# rz_add_test_suite(NAME DIR <tests/ subfolder> LIBRARIES <libs...>
+#                   [PROCESS_PER_TEST] [RESOURCE_LOCK <name>])
+# One executable from every *_test.cc of the folder. PROCESS_PER_TEST runs
+# each case in a process of its own under Wine too, as CTest runs them
+# natively: for cases that change process-wide state for good. Suites with
+# the same RESOURCE_LOCK never run at the same time under Wine, where pipe
+# names are shared by every process.
 function(rz_add_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_TEST" "DIR;RESOURCE_LOCK" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*_test.cc)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
@@ -39,7 +44,14 @@ function(rz_add_test_suite name)
     target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/binary_file_mode.cc)
   endif()
   if(WIN32 AND CMAKE_CROSSCOMPILING)
-    rz_add_wine_test(${name})
+    if(ARG_PROCESS_PER_TEST)
+      rz_add_wine_test(${name} run-each)
+    else()
+      rz_add_wine_test(${name} run)
+    endif()
+    if(ARG_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
   else()
     # Labelled by suite, so that a tree can run some suites only.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})

@@ -12,8 +12,9 @@ add_test(NAME wine_stop COMMAND bash ${RZ_WINE_RUNNER} stop)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${RZ_WINE_ENVIRONMENT}")
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${RZ_WINE_ENVIRONMENT}")
 
-function(rz_add_wine_test name)
-  add_test(NAME ${name} COMMAND bash ${RZ_WINE_RUNNER} run $<TARGET_FILE:${name}>)
+# MODE is run (all cases in one process) or run-each (a process per case).
+function(rz_add_wine_test name mode)
+  add_test(NAME ${name} COMMAND bash ${RZ_WINE_RUNNER} ${mode} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine
                                           ENVIRONMENT "${RZ_WINE_ENVIRONMENT}")
 endfunction()

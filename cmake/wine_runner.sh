@@ -4,6 +4,9 @@
 #   wine_runner.sh start        create the prefix if needed, start a persistent wineserver
 #   wine_runner.sh stop         stop that wineserver
 #   wine_runner.sh run EXE ...  run EXE with its arguments; its exit code is ours
+#   wine_runner.sh run-each EXE run each GoogleTest case of EXE in a process of
+#                               its own, for suites whose cases share
+#                               process-wide state; fails if any case fails
 #
 # Expects WINEPREFIX; WINE and WINESERVER name the binaries.
 set -euo pipefail
@@ -37,6 +40,30 @@ start() {
   touch "$ready_marker"
 }
 
+# One process per case, as the native build's CTest runs them.
+run_each() {
+  local exe=$1 suite="" line failed=0 count=0
+  local -a cases=()
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    if [[ $line == "  "* ]]; then
+      line=${line#  }
+      cases+=("$suite${line%%  #*}")
+    elif [[ -n $line && $line != " "* ]]; then
+      suite=${line%%  #*}
+    fi
+  done < <("$WINE" "$exe" --gtest_list_tests)
+  for name in "${cases[@]}"; do
+    count=$((count + 1))
+    if ! "$WINE" "$exe" --gtest_filter="$name" --gtest_brief=1; then
+      echo "FAILED: $name" >&2
+      failed=$((failed + 1))
+    fi
+  done
+  echo "$count cases, $failed failed"
+  ((count > 0 && failed == 0))
+}
+
 case "${1:-}" in
   start)
     start
@@ -48,8 +75,11 @@ case "${1:-}" in
     shift
     exec "$WINE" "$@"
     ;;
+  run-each)
+    run_each "$2"
+    ;;
   *)
-    echo "usage: $0 start|stop|run EXE [ARGS...]" >&2
+    echo "usage: $0 start|stop|run EXE [ARGS...]|run-each EXE" >&2
     exit 2
     ;;
 esac

@@ -25,10 +25,6 @@ using kwex::hestal::library::RunInCallFrame;
 
 extern "C" {
 
-void Terminate2(void) {
-  RunInCallFrame([] { NotBuiltYet("Terminate2"); });
-}
-
 void RegisterForEvents(const char* serviceId, EventHandler* handler, StatusData* status) {
   const Outcome outcome = RunInCallFrame([&] {
     if (handler == nullptr || handler->callback == nullptr || handler->handler == nullptr) {
