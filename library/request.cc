@@ -1,0 +1,58 @@
+#include "library/request.h"
+
+#include "foundation/base/raise.h"
+#include "foundation/data/literal.h"
+#include "foundation/data/mutable_map.h"
+#include "foundation/data/string.h"
+#include "foundation/ncomm/request.h"
+#include "foundation/ncomm/result.h"
+#include "foundation/ncomm/service.h"
+#include "library/hestal.h"
+
+namespace kwex {
+namespace hestal {
+namespace library {
+
+namespace data = rzfoundation::data;
+namespace ncomm = rzfoundation::ncomm;
+
+namespace {
+
+constexpr double kLaunchTimeout = 120.0;
+
+data::IRZString* CheckedClone(const data::IRZString* text) {
+  if (text == nullptr) rzfoundation::base::RaiseNullPtr();
+  return text->Clone();
+}
+
+}  // namespace
+
+QORRequest::QORRequest(const data::IRZString* callName, const data::IRZString* serviceId)
+    : callName_(CheckedClone(callName)), serviceId_(CheckedClone(serviceId)) {}
+
+QORRequest::~QORRequest() {
+  Release(callName_);
+  Release(serviceId_);
+}
+
+void QORRequest::Run() {}
+
+void QORRequest::Perform() {
+  ncomm::NCService* service = GetService(false, kLaunchTimeout);
+  ncomm::NCRequest* request = CreateRequest();
+  HandleResult(service->Execute(request)->GetResults());
+}
+
+ncomm::NCRequest* QORRequest::CreateRequest() {
+  ncomm::NCRequest* request = ncomm::NCRequest::Create(callName_);
+  request->GetParams()->Put(RZ_LITERAL("qor.serviceId"), serviceId_);
+  return request;
+}
+
+ncomm::NCService* QORRequest::GetService(bool reconnect, double launchTimeout) {
+  return QORHestal::CheckedShared().GetCtrlService(reconnect, launchTimeout);
+}
+
+}  // namespace library
+}  // namespace hestal
+}  // namespace kwex
