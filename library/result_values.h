@@ -7,6 +7,7 @@
 
 #include "foundation/base/checked_cast.h"
 #include "foundation/data/map.h"
+#include "foundation/data/string.h"
 
 namespace rzfoundation {
 namespace data {
