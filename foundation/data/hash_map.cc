@@ -6,7 +6,6 @@
 #include "foundation/data/checks.h"
 #include "foundation/data/cloning.h"
 #include "foundation/data/hash_map_entry_iter.h"
-#include "foundation/data/string_appender.h"
 
 namespace rzfoundation {
 namespace impl {
@@ -84,13 +83,6 @@ bool HashMap::ValuesMatch(const data::IRZMap& other) const {
   return !AnyNode([&other](const Node& node) {
     const IRZType* theirs = other.Get(node.key);
     return node.value == nullptr ? theirs != nullptr : !node.value->Equals(theirs);
-  });
-}
-
-void HashMap::DescribeEntries(data::IRZStringAppender& appender) const {
-  AnyNode([&appender](const Node& node) {
-    appender.AppendFormat("\t%@ = %@\n", node.key, node.value);
-    return false;
   });
 }
 

@@ -12,10 +12,6 @@
 #include "foundation/data/map.h"
 
 namespace rzfoundation {
-namespace data {
-class IRZStringAppender;
-}  // namespace data
-
 namespace impl {
 
 class HashMap {
@@ -44,8 +40,6 @@ class HashMap {
   // Whether each value here equals what other holds under the same key; a
   // null value here matches a null or missing one there.
   bool ValuesMatch(const data::IRZMap& other) const;
-  // A "\t%@ = %@\n" line for each entry.
-  void DescribeEntries(data::IRZStringAppender& appender) const;
   // Autoreleased.
   data::IRZMap::Iterator* NewIterator() const;
 

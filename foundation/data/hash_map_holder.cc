@@ -1,5 +1,6 @@
 #include "foundation/data/hash_map_holder.h"
 
+#include "foundation/data/collection_description.h"
 #include "foundation/data/string_appender.h"
 
 namespace rzfoundation {
@@ -19,10 +20,9 @@ std::uint32_t HashMapHolder<Interface>::Hash() const {
 
 template <class Interface>
 void HashMapHolder<Interface>::Describe(data::IRZStringAppender& appender) const {
-  IRZType::Describe(appender);
-  appender.AppendFormat(" { count = %u, pairs = (\n", table_.GetCount());
-  table_.DescribeEntries(appender);
-  appender.AppendCString(") }");
+  data::DescribeMapWith(appender, *this, [&appender](const data::RZMapEntry& entry) {
+    appender.AppendFormat("%@", entry.value);
+  });
 }
 
 template <class Interface>

@@ -1,5 +1,6 @@
 #include "foundation/data/list.h"
 
+#include "foundation/data/collection_description.h"
 #include "foundation/data/list_iter.h"
 #include "foundation/data/string_appender.h"
 
@@ -21,13 +22,8 @@ bool IRZList::Equals(const IRZType* other) const {
 std::uint32_t IRZList::Hash() const { return static_cast<std::uint32_t>(GetCount()); }
 
 void IRZList::Describe(IRZStringAppender& appender) const {
-  IRZType::Describe(appender);
-  const std::int32_t count = GetCount();
-  appender.AppendFormat(" { count = %u, values = (\n", count);
-  for (std::int32_t index = 0; index < count; ++index) {
-    appender.AppendFormat("\t%u : %@\n", index, ItemAt(index));
-  }
-  appender.AppendCString(") }");
+  DescribeListWith(appender, *this,
+                   [&appender](const IRZType* item) { appender.AppendFormat("%@", item); });
 }
 
 IRZIterator* IRZList::NewIterator() const { return IRZType::AutoRelease(new ListIter(this)); }

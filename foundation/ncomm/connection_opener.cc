@@ -17,6 +17,7 @@
 #include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/channel_factory.h"
 #include "foundation/ncomm/connection.h"
+#include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
 #include "foundation/system/paths.h"
 
@@ -24,25 +25,19 @@ namespace rzfoundation {
 namespace ncomm {
 namespace {
 
-constexpr char kStreamTag[] = {'R', 'Z', 'N', 'C'};
-constexpr std::uint32_t kProtocol = 300;
 constexpr std::int32_t kHandshakeVersion = 300;
 constexpr double kOpeningTimeout = 120.0;
-constexpr std::int64_t kBufferSize = 8192;
 
 void ExchangeTag(io::IRZChannel* reader, io::IRZChannel* writer) {
-  std::uint8_t ours[8];
-  std::memcpy(ours, kStreamTag, sizeof kStreamTag);
-  io::StoreBigEndian32(ours + 4, kProtocol);
-  writer->Write(ours, sizeof ours);
+  writer->Write(kStreamOpening, sizeof kStreamOpening);
   writer->Flush();
 
-  std::uint8_t theirs[8];
+  std::uint8_t theirs[sizeof kStreamOpening];
   io::ReadFully(reader, theirs, sizeof theirs);
-  if (std::memcmp(theirs, kStreamTag, sizeof kStreamTag) != 0) {
+  if (std::memcmp(theirs, kStreamOpening, kStreamTagLength) != 0) {
     base::RaiseException("Bad ncomm stream (missing 'RZNC' tag)");
   }
-  const std::uint32_t protocol = io::LoadBigEndian32(theirs + 4);
+  const std::uint32_t protocol = io::LoadBigEndian32(theirs + kStreamTagLength);
   if (protocol != kProtocol) {
     base::RaiseException("Connection handshake failed (protocol: %d)",
                          static_cast<std::int32_t>(protocol));
@@ -81,8 +76,8 @@ data::IRZMap* ExchangeHandshake(io::IRZSerializer* serializer) {
 Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit) {
   io::IRZTimeoutChannel* channel = factory->CreateChannel();
   channel->SetTimeout(kOpeningTimeout);
-  io::IRZChannel* reader = io::BufferedReader::WithChannel(channel, kBufferSize);
-  io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kBufferSize);
+  io::IRZChannel* reader = io::BufferedReader::WithChannel(channel, kStreamBufferSize);
+  io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kStreamBufferSize);
   ExchangeTag(reader, writer);
   io::IRZSerializer* serializer = io::Serializer::Create(reader, writer);
   data::IRZMap* agentInfo = ExchangeHandshake(serializer);

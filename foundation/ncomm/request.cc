@@ -5,6 +5,7 @@
 #include "foundation/data/map_factory.h"
 #include "foundation/data/string.h"
 #include "foundation/data/string_appender.h"
+#include "foundation/ncomm/redacted_description.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -28,7 +29,9 @@ NCRequest::~NCRequest() {
 
 void NCRequest::Describe(data::IRZStringAppender& appender) const {
   IRZType::Describe(appender);
-  appender.AppendFormat(" { call = %@, params = %@ }", call_, params_);
+  appender.AppendFormat(" { call = %@, params = ", call_);
+  DescribeRedacted(appender, call_, params_);
+  appender.AppendCString(" }");
 }
 
 data::IRZString* NCRequest::GetCall() const { return call_; }

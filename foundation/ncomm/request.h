@@ -29,7 +29,8 @@ class NCRequest final : public INCRequest {
   // time-out. A null call raises RZNullPtr.
   static NCRequest* Create(const data::IRZString* call);
 
-  // The generic text followed by " { call = %@, params = %@ }".
+  // The generic text followed by " { call = %@, params = %@ }", the secret
+  // parameters masked.
   void Describe(data::IRZStringAppender& appender) const override;
 
   data::IRZString* GetCall() const override;

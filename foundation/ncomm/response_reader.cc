@@ -11,6 +11,7 @@
 #include "foundation/data/string.h"
 #include "foundation/ncomm/listener.h"
 #include "foundation/ncomm/nc_exception.h"
+#include "foundation/ncomm/redacted_description.h"
 #include "foundation/ncomm/request.h"
 #include "foundation/ncomm/result.h"
 
@@ -56,7 +57,8 @@ INCResult* Interpret(INCRequest* request, IRZType* response, INCListener& listen
       ReportProgress(request, map, listener);
       return nullptr;
     default:
-      base::RaiseException("Unknown response format: %@", response);
+      base::RaiseException("Unknown response format: %@",
+                           RedactedDescription(request->GetCall(), response));
   }
 }
 
@@ -68,7 +70,8 @@ INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener
   try {
     return Interpret(request, response, listener);
   } catch (const base::RZBadCast& badCast) {
-    base::RaiseException("Bad response (%@): %@", badCast.Message(), response);
+    base::RaiseException("Bad response (%@): %@", badCast.Message(),
+                         RedactedDescription(request->GetCall(), response));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/data/map.h"
 #include "foundation/data/string.h"
 #include "foundation/data/string_appender.h"
+#include "foundation/ncomm/redacted_description.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -26,7 +27,9 @@ NCResult::~NCResult() {
 
 void NCResult::Describe(data::IRZStringAppender& appender) const {
   IRZType::Describe(appender);
-  appender.AppendFormat(" { call = %@, results = %@ }", call_, results_);
+  appender.AppendFormat(" { call = %@, results = ", call_);
+  DescribeRedacted(appender, call_, results_);
+  appender.AppendCString(" }");
 }
 
 data::IRZString* NCResult::GetCall() const { return call_; }

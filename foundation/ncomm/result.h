@@ -24,7 +24,8 @@ class NCResult final : public INCResult {
   // RZNullPtr.
   static NCResult* Create(const data::IRZString* call, const data::IRZMap* results);
 
-  // The generic text followed by " { call = %@, results = %@ }".
+  // The generic text followed by " { call = %@, results = %@ }", the secret
+  // results masked.
   void Describe(data::IRZStringAppender& appender) const override;
 
   data::IRZString* GetCall() const override;

@@ -267,6 +267,26 @@ std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* t
   return done ? ERROR_SUCCESS : ::GetLastError();
 }
 
+void* CreateNamedPipeW(const UniChar* name, std::uint32_t openMode, std::uint32_t pipeMode,
+                       std::uint32_t maxInstances, std::uint32_t outBufferSize,
+                       std::uint32_t inBufferSize, std::uint32_t defaultTimeout,
+                       void* securityAttributes) {
+  HANDLE pipe =
+      ::CreateNamedPipeW(name, openMode, pipeMode, maxInstances, outBufferSize, inBufferSize,
+                         defaultTimeout, static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes));
+  if (pipe == INVALID_HANDLE_VALUE) {
+    RaiseSystemErrorFormat(::GetLastError(), "CreateNamedPipe('%S') failed", name);
+  }
+  return pipe;
+}
+
+std::uint32_t ConnectNamedPipeOverlapped(void* pipe, void* overlapped) {
+  // Succeeding at once, as a wait that has ended, means a client that was
+  // there already.
+  if (::ConnectNamedPipe(pipe, static_cast<LPOVERLAPPED>(overlapped))) return ERROR_PIPE_CONNECTED;
+  return ::GetLastError();
+}
+
 void ShellExecuteExW(void* info) {
   if (!::ShellExecuteExW(static_cast<SHELLEXECUTEINFOW*>(info))) {
     RaiseSystemError("ShellExecuteEx", ::GetLastError());

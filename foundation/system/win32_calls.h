@@ -92,6 +92,19 @@ std::uint32_t WriteFileOverlapped(void* file, const void* buffer, std::uint32_t 
 std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* transferred,
                                   bool wait);
 
+// A new server instance of the pipe name; the invalid handle value never
+// comes back.
+void* CreateNamedPipeW(const UniChar* name, std::uint32_t openMode, std::uint32_t pipeMode,
+                       std::uint32_t maxInstances, std::uint32_t outBufferSize,
+                       std::uint32_t inBufferSize, std::uint32_t defaultTimeout,
+                       void* securityAttributes);
+// Starts the wait of an instance opened for overlapped use for its client,
+// leaving the outcome to the caller as the overlapped transfers do:
+// ERROR_PIPE_CONNECTED when a client was connected before (the record's
+// event is left as it was), ERROR_IO_PENDING while the wait goes on, or the
+// call's error code.
+std::uint32_t ConnectNamedPipeOverlapped(void* pipe, void* overlapped);
+
 // info is the system's SHELLEXECUTEINFOW record, filled by the caller.
 void ShellExecuteExW(void* info);
 

@@ -4,18 +4,24 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "agent_fixture.h"
 #include "foundation/base/exception.h"
 #include "foundation/base/ref.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/literal.h"
 #include "foundation/io/raised_message.h"
 #include "foundation/ncomm/pipe_factory.h"
+#include "foundation/ncomm/result.h"
+#include "foundation/ncomm/service.h"
 #include "foundation/system/sys_error.h"
+#include "foundation/thread/synchronized.h"
 #include "launch_fixture.h"
 #include "platform/win32.h"
 
@@ -64,12 +70,35 @@ class RecordingFactory final : public INCChannelFactory {
   std::string attempts_;
 };
 
+// A factory whose channels come from a function.
+class FunctionFactory final : public INCChannelFactory {
+ public:
+  explicit FunctionFactory(std::function<io::IRZTimeoutChannel*()> create)
+      : create_(std::move(create)) {}
+
+  io::IRZTimeoutChannel* CreateChannel() override { return create_(); }
+
+ private:
+  const std::function<io::IRZTimeoutChannel*()> create_;
+};
+
+// Whether the calling thread holds the monitor of object; it enters it once
+// more to look.
+bool Holds(const IRZType* object) {
+  thread::RZSynchronized probe(object);
+  return probe.GetRecord()->GetRecursion() > 1;
+}
+
 class AgentLauncherTest : public LaunchTest {
  protected:
-  // Records the attempts on pipe; the fixture keeps it.
-  RecordingFactory* Recording(data::IRZString* pipe) {
-    recording_.Reset(new RecordingFactory(PipeFactory::Create(pipe)));
+  // Records the attempts on inner; the fixture keeps it.
+  RecordingFactory* Recording(INCChannelFactory* inner) {
+    recording_.Reset(new RecordingFactory(inner));
     return recording_.Get();
+  }
+  // Records the attempts on pipe.
+  RecordingFactory* Recording(data::IRZString* pipe) {
+    return Recording(PipeFactory::Create(pipe));
   }
 
   // An executable beside the agent that does not exist; autoreleased.
@@ -201,6 +230,65 @@ TEST_F(AgentLauncherTest, OneCreateChannelAtATimeStartsTheAgentOnce) {
   EXPECT_PRED1(SucceededAfterFailures, attempts.substr(0, attempts.size() - 1));
   EXPECT_EQ(attempts.back(), 'S');
   EXPECT_EQ(pids[0], pids[1]);
+}
+
+// What a request for "key" → value brings back: the value the test agent
+// echoes, or the text of the failure.
+std::string Executed(INCService* service, const char* value) {
+  base::AutoReleaseScope pool;
+  try {
+    data::IRZMap* results = service->Execute(Request("call", "key", value))->GetResults();
+    return CheckedCast<data::IRZString>(results->Get(RZ_LITERAL("key")))->GetUTF8();
+  } catch (const base::IRZException& exception) {
+    return exception.Message()->GetUTF8();
+  }
+}
+
+// The stand-in agent does not speak the protocol: it only tells whether an
+// agent runs, and once it does, the launcher's channels reach a test agent.
+TEST_F(AgentLauncherTest, AServiceOpensItsConnectionsInsideTheLauncherWhichStartsTheAgentOnce) {
+  data::IRZString* standIn = AgentPipe();
+  data::IRZString* protocolPipe = data::StringWithUTF8(test_agent::UniquePipeName("pool").c_str());
+  // No request is answered before both connections are open, so that each
+  // thread needs one of its own.
+  test_agent::TestAgent agent(protocolPipe->GetUTF8(),
+                              Script().Greet().WaitForSignal().Serve(Echo));
+  INCService* service = nullptr;
+  AgentLauncher* launcher = nullptr;
+  // Changed inside the launcher's monitor only.
+  std::size_t attemptsHoldingBoth = 0;
+  RZRef<FunctionFactory> gate(new FunctionFactory([&] {
+    if (Holds(service) && Holds(launcher)) ++attemptsHoldingBoth;
+    // The stand-in answers once it has a free instance again for the next
+    // attempt.
+    io::IRZTimeoutChannel* probe = PipeFactory::Create(standIn)->CreateChannel();
+    ReportThrough(probe);
+    probe->Close();
+    return PipeFactory::Create(protocolPipe)->CreateChannel();
+  }));
+  launcher =
+      AgentLauncher::Create(AgentPath(), AgentArguments(standIn, 0), Recording(gate.Get()), 60);
+  service = NCService::Create(launcher, 2, 0);
+
+  const char* const values[] = {"first", "second"};
+  std::string outcomes[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] { outcomes[i] = Executed(service, values[i]); });
+  }
+  EXPECT_TRUE(agent.AwaitReceived(1, 2));
+  agent.Signal();
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(outcomes[0], values[0]);
+  EXPECT_EQ(outcomes[1], values[1]);
+  // The second connection finds the agent that the first one started.
+  EXPECT_EQ(recording_->MostAtOnce(), 1);
+  const std::string attempts = recording_->Attempts();
+  EXPECT_PRED1(SucceededAfterFailures, attempts.substr(0, attempts.size() - 1));
+  EXPECT_EQ(attempts.back(), 'S');
+  EXPECT_EQ(attemptsHoldingBoth, attempts.size());
+  service->Dispose(false);
 }
 
 TEST_F(AgentLauncherTest, CreationChecksItsArguments) {

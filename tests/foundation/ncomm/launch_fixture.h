@@ -83,11 +83,16 @@ class LaunchTest : public ::testing::Test {
     return texts;
   }
 
-  // Starts an agent that serves pipe at once, and waits until it does.
+  // Starts an agent that serves pipe at once, and waits until all its
+  // listening instances are free again, so that the test's next clients do
+  // not find the pipe busy: the agent answers a client only once a new
+  // instance has taken the place of the one the client took.
   static void StartAgent(data::IRZString* pipe) {
-    AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 0), PipeFactory::Create(pipe), 60)
-        ->CreateChannel()
-        ->Close();
+    io::IRZTimeoutChannel* channel =
+        AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 0), PipeFactory::Create(pipe), 60)
+            ->CreateChannel();
+    ReportThrough(channel);
+    channel->Close();
   }
 
   base::AutoReleaseScope pool_;
