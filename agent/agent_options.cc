@@ -89,6 +89,8 @@ AgentOptions ParseAgentOptions(const IRZList* arguments) {
       options.holdTime = reader.Seconds(name);
     } else if (std::strcmp(name, "--idle-exit") == 0) {
       options.idleTime = reader.Seconds(name);
+    } else if (std::strcmp(name, "--start-wait") == 0) {
+      options.startWait = reader.Seconds(name);
     } else if (std::strcmp(name, "--control-pipe") == 0) {
       options.controlPipe = reader.Value(name);
     } else if (std::strcmp(name, "--main-pipe") == 0) {

@@ -4,6 +4,8 @@
 //                           event comes)
 //   --idle-exit=SECONDS     how long the agent runs on without connections
 //                           (600; 0: for ever)
+//   --start-wait=SECONDS    how long it waits at least for its first client
+//                           (10)
 //   --control-pipe=NAME     the full pipe names, in place of the user's
 //   --main-pipe=NAME
 //   --log-file=PATH         standard error appended to this file
@@ -27,6 +29,10 @@ namespace agent {
 struct AgentOptions {
   double holdTime = 25;
   double idleTime = 600;
+  // Until its first client comes the agent waits at least this long, however
+  // short the idle time: a launcher tries its pipe about once a second, later
+  // on a busy machine.
+  double startWait = 10;
   rzfoundation::RZRef<rzfoundation::data::IRZString> controlPipe;
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.

@@ -1,5 +1,7 @@
 #include "agent/agent_server.h"
 
+#include <algorithm>
+
 #include "agent/agent_calls.h"
 #include "agent/connection_handler.h"
 #include "foundation/base/autorelease_pool.h"
@@ -74,17 +76,22 @@ AgentServer::Outcome AgentServer::Serve() {
     rzfoundation::base::AutoReleaseScope pool;
     if (stopping_) return Outcome::kStopped;
     const std::uint32_t signalled =
-        win32::WaitForMultipleObjects(3, events, tracker_->IdleWait(options_.idleTime));
+        win32::WaitForMultipleObjects(3, events, tracker_->IdleWait(IdleLimit()));
     if (signalled < 2) {
       Accept(endpoints[signalled]);
     } else if (signalled == 2) {
       win32::ResetEvent(events[2]);
       PruneThreads();
-    } else if (tracker_->IdleWait(options_.idleTime) == 0) {
-      util::LogAt(util::kLogInfo, "No connection for %g seconds", options_.idleTime);
+    } else if (tracker_->IdleWait(IdleLimit()) == 0) {
+      util::LogAt(util::kLogInfo, "No connection for %g seconds", IdleLimit());
       return Outcome::kIdle;
     }
   }
+}
+
+double AgentServer::IdleLimit() const {
+  if (options_.idleTime == 0 || tracker_->HasServed()) return options_.idleTime;
+  return std::max(options_.idleTime, options_.startWait);
 }
 
 void AgentServer::Accept(PipeEndpoint* endpoint) {

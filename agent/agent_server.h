@@ -48,6 +48,8 @@ class AgentServer final : public rzfoundation::IRZType {
 
   Outcome Serve();
   // Starts the thread of the client that has connected to endpoint.
+  // Seconds without a connection after which the agent ends, 0 for never.
+  double IdleLimit() const;
   void Accept(PipeEndpoint* endpoint);
   // Forgets the threads that have ended.
   void PruneThreads();

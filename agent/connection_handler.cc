@@ -14,6 +14,7 @@
 #include "foundation/io/buffered_reader.h"
 #include "foundation/io/buffered_writer.h"
 #include "foundation/io/serializer.h"
+#include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
 #include "foundation/util/log.h"
 
@@ -25,12 +26,12 @@ namespace data = rzfoundation::data;
 namespace io = rzfoundation::io;
 namespace util = rzfoundation::util;
 using rzfoundation::IRZType;
+using rzfoundation::ncomm::kProtocol;
+using rzfoundation::ncomm::kStreamBufferSize;
+using rzfoundation::ncomm::kStreamOpening;
+using rzfoundation::ncomm::kStreamTagLength;
 
 namespace {
-
-constexpr std::uint32_t kProtocol = 300;
-constexpr std::uint8_t kStreamTag[8] = {'R', 'Z', 'N', 'C', 0x00, 0x00, 0x01, 0x2C};
-constexpr std::int64_t kBufferSize = 8192;
 
 // What the agent tells each client about itself.
 data::IRZMap* AgentHandshake() {
@@ -73,8 +74,8 @@ void ConnectionHandler::Run() {
 }
 
 void ConnectionHandler::Serve() {
-  io::BufferedReader* reader = io::BufferedReader::WithChannel(channel_.Get(), kBufferSize);
-  io::BufferedWriter* writer = io::BufferedWriter::WithChannel(channel_.Get(), kBufferSize);
+  io::BufferedReader* reader = io::BufferedReader::WithChannel(channel_.Get(), kStreamBufferSize);
+  io::BufferedWriter* writer = io::BufferedWriter::WithChannel(channel_.Get(), kStreamBufferSize);
   if (!ExchangeTag(reader, writer)) return;
   io::Serializer* serializer = io::Serializer::Create(reader, writer);
   auto* handshake = dynamic_cast<data::IRZMap*>(serializer->Deserialize());
@@ -98,21 +99,22 @@ void ConnectionHandler::Serve() {
 }
 
 bool ConnectionHandler::ExchangeTag(io::BufferedReader* reader, io::IRZChannel* writer) {
-  std::uint8_t tag[sizeof kStreamTag];
+  std::uint8_t tag[sizeof kStreamOpening];
   const std::int64_t length = reader->Read(tag, sizeof tag);
   // As a second agent leaves when it finds this one.
   if (length == 0) {
     util::LogAt(util::kLogDebug, "Connection %d: the client left at once", number_);
     return false;
   }
-  if (length < static_cast<std::int64_t>(sizeof tag) || std::memcmp(tag, kStreamTag, 4) != 0) {
+  if (length < static_cast<std::int64_t>(sizeof tag) ||
+      std::memcmp(tag, kStreamOpening, kStreamTagLength) != 0) {
     util::LogAt(util::kLogWarn, "Connection %d: no ncomm stream", number_);
     return false;
   }
   // Either way the client learns the protocol the agent speaks.
-  writer->Write(kStreamTag, sizeof kStreamTag);
+  writer->Write(kStreamOpening, sizeof kStreamOpening);
   writer->Flush();
-  const std::uint32_t protocol = io::LoadBigEndian32(tag + 4);
+  const std::uint32_t protocol = io::LoadBigEndian32(tag + kStreamTagLength);
   if (protocol == kProtocol) return true;
   util::LogAt(util::kLogWarn, "Connection %d: protocol %u is not served", number_, protocol);
   return false;

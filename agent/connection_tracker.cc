@@ -22,6 +22,7 @@ ConnectionTracker* ConnectionTracker::Create() {
 ConnectionTracker::ConnectionTracker()
     : channels_(rzfoundation::data::CreateMutableList(0)),
       idleSince_(std::chrono::steady_clock::now()),
+      served_(false),
       wakeEvent_(nullptr) {}
 
 ConnectionTracker::~ConnectionTracker() {
@@ -31,6 +32,7 @@ ConnectionTracker::~ConnectionTracker() {
 void ConnectionTracker::Add(rzfoundation::io::IRZChannel* channel) {
   RZSynchronized hold(this);
   channels_->Insert(channels_->GetCount(), channel);
+  served_ = true;
 }
 
 void ConnectionTracker::Remove(rzfoundation::io::IRZChannel* channel) {
@@ -44,6 +46,11 @@ void ConnectionTracker::Remove(rzfoundation::io::IRZChannel* channel) {
 std::int32_t ConnectionTracker::GetCount() const {
   RZSynchronized hold(this);
   return channels_->GetCount();
+}
+
+bool ConnectionTracker::HasServed() const {
+  RZSynchronized hold(this);
+  return served_;
 }
 
 std::uint32_t ConnectionTracker::IdleWait(double idleSeconds) const {

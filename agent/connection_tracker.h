@@ -28,6 +28,8 @@ class ConnectionTracker final : public rzfoundation::IRZType {
   // The last one to go sets the wake event and starts the idle time.
   void Remove(rzfoundation::io::IRZChannel* channel);
   std::int32_t GetCount() const;
+  // True once a connection has been added.
+  bool HasServed() const;
   // How many milliseconds may pass before the agent has been idle for
   // idleSeconds: 0 once it has, the wait without limit while connections are
   // open or when idleSeconds is 0.
@@ -42,6 +44,7 @@ class ConnectionTracker final : public rzfoundation::IRZType {
 
   const rzfoundation::RZRef<rzfoundation::data::IRZMutableList> channels_;
   std::chrono::steady_clock::time_point idleSince_;
+  bool served_;
   void* wakeEvent_;
 };
 

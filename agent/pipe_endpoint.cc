@@ -86,18 +86,15 @@ void PipeEndpoint::Listen(bool first) {
   // second agent must not share the clients of the first.
   const DWORD openMode =
       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-  instance_ = ::CreateNamedPipeW(name_->GetUTF16(), openMode, kPipeMode, PIPE_UNLIMITED_INSTANCES,
-                                 kBufferSize, kBufferSize, 0, security);
-  if (instance_ == INVALID_HANDLE_VALUE) {
-    RaiseSystemErrorFormat(::GetLastError(), "CreateNamedPipe('%@') failed", name_.Get());
-  }
+  instance_ =
+      win32::CreateNamedPipeW(name_->GetUTF16(), openMode, kPipeMode, PIPE_UNLIMITED_INSTANCES,
+                              kBufferSize, kBufferSize, 0, security);
   auto* record = static_cast<OVERLAPPED*>(record_);
   *record = OVERLAPPED{};
   record->hEvent = event_;
   win32::ResetEvent(event_);
   connectedAtOnce_ = false;
-  const DWORD code =
-      ::ConnectNamedPipe(instance_, record) ? ERROR_PIPE_CONNECTED : ::GetLastError();
+  const std::uint32_t code = win32::ConnectNamedPipeOverlapped(instance_, record);
   if (code == ERROR_PIPE_CONNECTED) {
     connectedAtOnce_ = true;
     win32::SetEvent(event_);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "foundation/ncomm/request.h"
 #include "foundation/ncomm/response_reader.h"
 #include "foundation/ncomm/result.h"
+#include "foundation/ncomm/stream_constants.h"
 
 namespace kwex {
 namespace hestal {
@@ -96,7 +98,6 @@ class AgentClient {
  public:
   // A client whose stream has not begun: the tests of the stream's start.
   static constexpr bool kRaw = false;
-  static constexpr std::uint8_t kStreamTag[8] = {'R', 'Z', 'N', 'C', 0x00, 0x00, 0x01, 0x2C};
 
   // Opens the pipe and, unless raw, exchanges the tag and the handshake.
   // Every wait is bounded, so that an agent that does not answer fails the
@@ -104,13 +105,14 @@ class AgentClient {
   explicit AgentClient(const data::IRZString* pipe, bool begin = true)
       : pipe_(RetainRef(io::WinNamedPipe::Open(
             pipe, io::WinNamedPipe::kReadMode | io::WinNamedPipe::kWriteMode))),
-        reader_(RetainRef(io::BufferedReader::WithChannel(pipe_.Get(), 8192))),
-        writer_(RetainRef(io::BufferedWriter::WithChannel(pipe_.Get(), 8192))),
+        reader_(RetainRef(io::BufferedReader::WithChannel(pipe_.Get(), ncomm::kStreamBufferSize))),
+        writer_(RetainRef(io::BufferedWriter::WithChannel(pipe_.Get(), ncomm::kStreamBufferSize))),
         serializer_(RetainRef(io::Serializer::Create(reader_.Get(), writer_.Get()))) {
     pipe_->SetTimeout(60);
     if (!begin) return;
-    WriteBytes(kStreamTag, sizeof kStreamTag);
-    EXPECT_EQ(ReadBytes(sizeof kStreamTag), std::string(kStreamTag, kStreamTag + 8));
+    const std::string opening(std::begin(ncomm::kStreamOpening), std::end(ncomm::kStreamOpening));
+    WriteBytes(ncomm::kStreamOpening, opening.size());
+    EXPECT_EQ(ReadBytes(opening.size()), opening);
     Send(MapOf({{"client-id", Text("agent_tests.exe-1")},
                 {"version", Number(300)},
                 {"pid", Number(1)},

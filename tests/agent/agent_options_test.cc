@@ -48,10 +48,11 @@ TEST(AgentOptionsTest, DefaultsServeTheCurrentUsersPipes) {
 TEST(AgentOptionsTest, OptionsTakeTheirValueAfterAnEqualsSignOrNext) {
   rzfoundation::base::AutoReleaseScope pool;
   const AgentOptions options = ParseAgentOptions(Arguments(
-      {"--hold-time=2.5", "--idle-exit", "30", "--control-pipe=\\\\.\\pipe\\c=1", "--main-pipe",
-       "\\\\.\\pipe\\m", "--log-file=agent.log", "--verbose", "something else"}));
+      {"--hold-time=2.5", "--idle-exit", "30", "--start-wait=4", "--control-pipe=\\\\.\\pipe\\c=1",
+       "--main-pipe", "\\\\.\\pipe\\m", "--log-file=agent.log", "--verbose", "something else"}));
   EXPECT_EQ(options.holdTime, 2.5);
   EXPECT_EQ(options.idleTime, 30);
+  EXPECT_EQ(options.startWait, 4);
   EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\c=1");
   EXPECT_EQ(Utf8(options.mainPipe.Get()), "\\\\.\\pipe\\m");
   EXPECT_EQ(Utf8(options.logFile.Get()), "agent.log");

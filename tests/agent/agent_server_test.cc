@@ -108,10 +108,27 @@ TEST_F(AgentServerTest, ExitsWhenIdleForTheIdleTimeAfterTheLastClient) {
 TEST_F(AgentServerTest, ExitsWhenNoClientComes) {
   AgentOptions options = Options();
   options.idleTime = 0.3;
+  options.startWait = 0;
   const Clock::time_point start = Clock::now();
   StartAgent(options);
   EXPECT_EQ(agent_->Join(), AgentServer::Outcome::kIdle);
   EXPECT_GE(SecondsSince(start), 0.3);
+}
+
+TEST_F(AgentServerTest, WaitsForItsFirstClientLongerThanTheIdleTime) {
+  AgentOptions options = Options();
+  options.idleTime = 0.1;
+  options.startWait = 1.5;
+  StartAgent(options);
+  // Past the idle time, the agent that nobody has reached yet still serves.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  {
+    AgentClient client(MainPipe());
+    EXPECT_EQ(StringOf(client.Call("qor.invoke", Echo("ab")), "response"), "ba");
+  }
+  const Clock::time_point left = Clock::now();
+  EXPECT_EQ(agent_->Join(), AgentServer::Outcome::kIdle);
+  EXPECT_GE(SecondsSince(left), 0.1);
 }
 
 TEST_F(AgentServerTest, StopEndsEveryConnection) {

@@ -13,6 +13,9 @@
 
 #include "agent_client.h"
 #include "agent_fixture.h"
+#include "foundation/ncomm/agent_launcher.h"
+#include "foundation/ncomm/pipe_factory.h"
+#include "foundation/ncomm/service.h"
 #include "foundation/system/environment.h"
 #include "foundation/system/paths.h"
 #include "foundation/system/sys_error.h"
@@ -58,30 +61,40 @@ class ExecutableTest : public ::testing::Test {
     return Text((tests.parent_path().parent_path() / "agent-root").u8string().c_str());
   }
 
-  // Starts the agent on the test's pipes with arguments after the options
-  // naming them and the log; returns the log's path. Every agent ends a
-  // second after its last client, so that none outlives a failed test.
-  std::filesystem::path Launch(const std::vector<const char*>& arguments) {
+  // The installed agent; autoreleased.
+  static data::IRZString* AgentPath() {
+    return rzfoundation::system::PathCombine(InstallRoot(),
+                                             Text("Zirvo\\YAVHestal4\\YAVHestal.exe"));
+  }
+
+  // The agent's arguments, autoreleased: the test's pipes, a new log whose
+  // path goes to *log, and an end idleExit seconds after the last client, so
+  // that no agent outlives a failed test for long; then extra.
+  data::IRZList* Arguments(int idleExit, const std::vector<const char*>& extra,
+                           std::filesystem::path* log) {
     static std::atomic<int> serial{0};
-    const std::filesystem::path log =
-        std::filesystem::temp_directory_path() /
-        ("yav-agent-test-" + std::to_string(IRZEnvironment::Shared()->GetProcessId()) + "-" +
-         std::to_string(++serial) + ".log");
-    logs_.push_back(log);
+    *log = std::filesystem::temp_directory_path() /
+           ("yav-agent-test-" + std::to_string(IRZEnvironment::Shared()->GetProcessId()) + "-" +
+            std::to_string(++serial) + ".log");
+    logs_.push_back(*log);
     std::vector<IRZType*> items = {data::StringWithFormat("--control-pipe=%@", controlPipe_.Get()),
                                    data::StringWithFormat("--main-pipe=%@", mainPipe_.Get()),
-                                   data::StringWithFormat("--log-file=%s", log.u8string().c_str()),
-                                   Text("--idle-exit=1")};
-    for (const char* argument : arguments) items.push_back(Text(argument));
-    data::IRZString* parameters = rzfoundation::system::JoinQuotedArguments(
-        data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data()));
-    data::IRZString* file =
-        rzfoundation::system::PathCombine(InstallRoot(), Text("Zirvo\\YAVHestal4\\YAVHestal.exe"));
+                                   data::StringWithFormat("--log-file=%s", log->u8string().c_str()),
+                                   data::StringWithFormat("--idle-exit=%d", idleExit)};
+    for (const char* argument : extra) items.push_back(Text(argument));
+    return data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
+  }
+
+  // Starts the agent with Arguments(1, extra); returns the log's path.
+  std::filesystem::path Launch(const std::vector<const char*>& extra) {
+    std::filesystem::path log;
+    data::IRZString* parameters =
+        rzfoundation::system::JoinQuotedArguments(Arguments(1, extra, &log));
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_UNICODE | SEE_MASK_NO_CONSOLE;
     info.lpVerb = Text("open")->GetUTF16();
-    info.lpFile = file->GetUTF16();
+    info.lpFile = AgentPath()->GetUTF16();
     info.lpParameters = parameters->GetUTF16();
     info.nShow = SW_SHOWNORMAL;
     rzfoundation::win32::ShellExecuteExW(&info);
@@ -180,6 +193,34 @@ TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecre
   for (const std::string& hidden : {secret, password, tokenText}) {
     EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in\n" << text;
   }
+}
+
+// As the client library reaches the agent: the launcher finds no agent,
+// starts it and waits for its pipe; a later connection finds it running.
+TEST_F(ExecutableTest, TheLauncherStartsTheAgentOnceForTheService) {
+  // Well over the second between the launcher's attempts: an agent that
+  // ended before the launcher looked would fail the test.
+  constexpr int kIdleExit = 3;
+  std::filesystem::path log;
+  ncomm::AgentLauncher* launcher =
+      ncomm::AgentLauncher::Create(AgentPath(), Arguments(kIdleExit, {"--verbose"}, &log),
+                                   ncomm::PipeFactory::Create(mainPipe_.Get()), 10.0);
+  ncomm::NCService* service = ncomm::NCService::Create(launcher, 1, 0);
+  ncomm::NCRequest* request = ncomm::NCRequest::Create(Text("qor.invoke"));
+  request->GetParams()->Put(Text("qor.serviceId"), Text("echo"));
+  request->GetParams()->Put(Text("qor.function"), Text("upper"));
+  request->GetParams()->Put(Text("qor.request"), Text("loud"));
+  EXPECT_EQ(StringOf(service->Execute(request)->GetResults(), "response"), "LOUD");
+
+  // With the agent running, connecting starts nothing: the agent that
+  // answered listens again already.
+  launcher->CreateChannel()->Close();
+  service->Dispose(false);
+
+  const std::string text = AwaitEnd(log);
+  EXPECT_NE(text.find(" ends: idle"), std::string::npos) << text;
+  EXPECT_NE(text.find("Connection 2: the client left at once"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" started"), text.rfind(" started")) << text;
 }
 
 }  // namespace

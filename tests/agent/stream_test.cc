@@ -16,7 +16,7 @@ namespace {
 
 using StreamTest = AgentTest;
 
-const std::string kTag(AgentClient::kStreamTag, AgentClient::kStreamTag + 8);
+const std::string kTag("RZNC\0\0\x01\x2C", 8);
 
 TEST_F(StreamTest, AnswersTagAndHandshakeThenServesUntilTheNullValue) {
   StartAgent();

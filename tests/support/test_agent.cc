@@ -15,6 +15,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/io/read_fully.h"
 #include "foundation/io/serializer.h"
+#include "foundation/system/win32_calls.h"
 #include "foundation/thread/native_thread.h"
 #include "foundation/thread/runnable.h"
 #include "platform/pipe_security.h"
@@ -241,10 +242,11 @@ struct Listener {
     record.hEvent = event;
     connected = false;
     if (pipe == INVALID_HANDLE_VALUE) return;
-    if (ConnectNamedPipe(pipe, &record) || GetLastError() == ERROR_PIPE_CONNECTED) {
+    const std::uint32_t code = rzfoundation::win32::ConnectNamedPipeOverlapped(pipe, &record);
+    if (code == ERROR_PIPE_CONNECTED) {
       connected = true;
       SetEvent(event);
-    } else if (GetLastError() != ERROR_IO_PENDING) {
+    } else if (code != ERROR_IO_PENDING) {
       Abandon();
     }
   }
