@@ -20,6 +20,9 @@ const rzfoundation::data::IRZString* ClientId();
 // manager's constructor.
 void FixClientId();
 
+// Gives the identifier back at unload, after the manager is gone.
+void ReleaseClientId();
+
 }  // namespace library
 }  // namespace hestal
 }  // namespace kwex

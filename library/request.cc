@@ -1,6 +1,6 @@
 #include "library/request.h"
 
-#include "foundation/base/raise.h"
+#include "foundation/data/checks.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/mutable_map.h"
 #include "foundation/data/string.h"
@@ -20,11 +20,6 @@ namespace {
 
 constexpr double kLaunchTimeout = 120.0;
 
-data::IRZString* CheckedClone(const data::IRZString* text) {
-  if (text == nullptr) rzfoundation::base::RaiseNullPtr();
-  return text->Clone();
-}
-
 }  // namespace
 
 QORRequest::QORRequest(const data::IRZString* callName, const data::IRZString* serviceId)
@@ -33,6 +28,11 @@ QORRequest::QORRequest(const data::IRZString* callName, const data::IRZString* s
 QORRequest::~QORRequest() {
   Release(callName_);
   Release(serviceId_);
+}
+
+data::IRZString* QORRequest::CheckedClone(const data::IRZString* text) {
+  data::CheckNotNull(text);
+  return text->Clone();
 }
 
 void QORRequest::Run() {}

@@ -55,6 +55,9 @@ class QORRequest : public IQORRequest {
 
   const rzfoundation::data::IRZString* GetServiceId() const { return serviceId_; }
 
+  // An immutable copy of text, owned; a null text raises RZNullPtr.
+  static rzfoundation::data::IRZString* CheckedClone(const rzfoundation::data::IRZString* text);
+
  private:
   rzfoundation::data::IRZString* const callName_;
   rzfoundation::data::IRZString* const serviceId_;

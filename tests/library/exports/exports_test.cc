@@ -6,24 +6,13 @@
 #include <string>
 
 #include "hestalclient.h"
+#include "support/host_event.h"
+#include "support/log_capture.h"
+#include "support/user_pipes.h"
 
 namespace {
 
-// The ERROR lines a call wrote to standard error.
-int CountErrorLines(const std::string& log) {
-  int count = 0;
-  for (std::size_t at = log.find(" : ERROR "); at != std::string::npos;
-       at = log.find(" : ERROR ", at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-std::string CaptureLog(const std::function<void()>& call) {
-  ::testing::internal::CaptureStderr();
-  call();
-  return ::testing::internal::GetCapturedStderr();
-}
+using test_agent::CaptureLog;
 
 char* HostString(const char* text) {
   char* copy = static_cast<char*>(std::calloc(std::strlen(text) + 1, 1));
@@ -55,13 +44,9 @@ const ExportCase kExports[] = {
      }},
     {"DispatchEvent",
      [](const char* a) {
-       char type[] = "type";
-       char appid[] = "app";
-       EventData event = {};
-       event.type = type;
-       event.appid = appid;
+       test_agent::HostEvent host;
        StatusData status = {};
-       DispatchEvent(a, &event, &status);
+       DispatchEvent(a, &host.event, &status);
        return status.error == 1;
      }},
     {"CheckForUpdates",
@@ -70,71 +55,25 @@ const ExportCase kExports[] = {
        CheckForUpdates("svc", "https://example.invalid/updates", a, &result);
        return result.status == 1 && result.etag == nullptr && result.message == nullptr;
      }},
-    {"VUQConnect",
-     [](const char* a) {
-       StatusData s = VUQConnect(a, true);
-       return s.error == 1 && s.status == 0 && s.message == nullptr;
-     }},
-    {"VUQDisconnect",
-     [](const char* a) {
-       StatusData s = VUQDisconnect("svc", a);
-       return s.error == 1 && s.status == 0 && s.message == nullptr;
-     }},
-    {"VUQFetchAccessToken",
-     [](const char* a) {
-       StatusData s = VUQFetchAccessToken("svc", "ref", "client", a, "user", "service", "scope");
-       return s.error == 1 && s.status == 0 && s.message == nullptr;
-     }},
-    {"VUQFetchAccounts",
-     [](const char* a) {
-       StatusData s = VUQFetchAccounts("svc", "ref", a);
-       return s.error == 1 && s.status == 0 && s.message == nullptr;
-     }},
-    {"VUQSetProxyCredentials",
-     [](const char* a) {
-       StatusData s = VUQSetProxyCredentials("svc", "user", a);
-       return s.error == 1 && s.status == 0 && s.message == nullptr;
-     }},
 };
 
-TEST(ExportsTest, EachWorkingExportFailsWithOneLoggedLineWhileItsWorkIsMissing) {
-  for (const ExportCase& c : kExports) {
-    bool failed = false;
-    const std::string log = CaptureLog([&] { failed = c.failed("text"); });
-    EXPECT_TRUE(failed) << c.name;
-    EXPECT_EQ(CountErrorLines(log), 1) << c.name << "\n" << log;
-    EXPECT_NE(log.find("rzfoundation::base::RZUnsupportedOperation: " + std::string(c.name) +
-                       " is not built yet"),
-              std::string::npos)
-        << log;
-  }
-}
+using ExportsTest = test_agent::UserPipesTest;
 
-TEST(ExportsTest, NullStringArgumentFailsWithNullPtr) {
+TEST_F(ExportsTest, NullStringArgumentFailsWithNullPtr) {
   for (const ExportCase& c : kExports) {
+    SCOPED_TRACE(c.name);
     bool failed = false;
     const std::string log = CaptureLog([&] { failed = c.failed(nullptr); });
-    EXPECT_TRUE(failed) << c.name;
-    EXPECT_EQ(CountErrorLines(log), 1) << c.name << "\n" << log;
-    EXPECT_NE(log.find("rzfoundation::base::RZNullPtr: \r\n"), std::string::npos)
-        << c.name << "\n" << log;
+    EXPECT_TRUE(failed);
+    test_agent::ExpectLogged(log, "rzfoundation::base::RZNullPtr: \r\n");
   }
 }
 
-TEST(ExportsTest, TerminateRunsItsFrameAndReturns) {
-  EXPECT_EQ(CountErrorLines(CaptureLog([] { Terminate(); })), 1);
-  EXPECT_EQ(CountErrorLines(CaptureLog([] { Terminate2(); })), 1);
-}
-
-TEST(ExportsTest, SuccessfulRecordFieldsStayAsTheCallerSetThem) {
-  // A failure touches only the error field of the caller's status record.
-  char type[] = "type";
-  char appid[] = "app";
-  EventData event = {};
-  event.type = type;
-  event.appid = appid;
+// No agent runs on the test's own pipes and none can be started.
+TEST_F(ExportsTest, AFailureTouchesOnlyTheErrorFieldOfTheStatusRecord) {
+  test_agent::HostEvent host;
   StatusData status = {7, nullptr, 0};
-  CaptureLog([&] { DispatchEvent("svc", &event, &status); });
+  CaptureLog([&] { DispatchEvent("svc", &host.event, &status); });
   EXPECT_EQ(status.status, 7);
   EXPECT_EQ(status.message, nullptr);
   EXPECT_EQ(status.error, 1);

@@ -1,0 +1,127 @@
+#include "library/hestal.h"
+
+#include <cstdint>
+
+#include "foundation/base/raise.h"
+#include "foundation/data/literal.h"
+#include "foundation/data/string.h"
+#include "foundation/ncomm/channel_factory.h"
+#include "foundation/ncomm/request.h"
+#include "foundation/ncomm/result.h"
+#include "foundation/ncomm/service.h"
+#include "foundation/system/environment.h"
+#include "foundation/thread/native_thread.h"
+#include "foundation/thread/synchronized.h"
+#include "library/call_frame.h"
+#include "library/client_id.h"
+#include "library/drive_support.h"
+#include "library/service_disposal.h"
+
+namespace kwex {
+namespace hestal {
+namespace library {
+
+namespace ncomm = rzfoundation::ncomm;
+using rzfoundation::IRZType;
+using rzfoundation::morvane::YAVDriveSupport;
+using rzfoundation::thread::RZSynchronized;
+using rzfoundation::thread::Thread;
+
+namespace {
+
+constexpr std::int32_t kControlConnections = 5;
+constexpr std::int32_t kMainConnections = 2;
+constexpr double kStartJvmLaunchTimeout = 120.0;
+
+void RefuseWhileTerminating(bool terminating) {
+  if (terminating) {
+    rzfoundation::base::RaiseIllegalState(
+        "Tried to aquire CtrlService although terminate is in progress");
+  }
+}
+
+}  // namespace
+
+QORHestal* QORHestal::Create() { return new QORHestal; }
+
+QORHestal::QORHestal()
+    : controlService_(nullptr), mainService_(nullptr), terminating_(false), eventThread_(nullptr) {
+  FixClientId();
+}
+
+QORHestal::~QORHestal() {
+  try {
+    Shutdown();
+  } catch (...) {
+    // Unloading goes on whatever is left running.
+  }
+  Release(mainService_);
+  Release(controlService_);
+  Release(eventThread_);
+}
+
+ncomm::NCService* QORHestal::GetCtrlService(bool reconnect, double launchTimeout) {
+  RZSynchronized hold(this);
+  RefuseWhileTerminating(IsTerminating());
+  if (controlService_ == nullptr || reconnect) {
+    YAVDriveSupport* support = YAVDriveSupport::Create();
+    ncomm::INCChannelFactory* launcher = support->CreateLauncher(
+        support->GetCtrlPipeName(), rzfoundation::morvane::LaunchArguments(), launchTimeout);
+    DisposeByForce(controlService_);
+    controlService_ = Retain(ncomm::NCService::Create(launcher, kControlConnections, 0));
+  }
+  return AutoRelease(Retain(controlService_));
+}
+
+ncomm::NCService* QORHestal::GetMainService() {
+  RZSynchronized hold(this);
+  RefuseWhileTerminating(IsTerminating());
+  if (mainService_ == nullptr) {
+    if (rzfoundation::system::IRZEnvironment::Shared()->GetEnv(RZ_LITERAL("qor_debug"), nullptr) ==
+        nullptr) {
+      GetCtrlService(false, kStartJvmLaunchTimeout)
+          ->Execute(ncomm::NCRequest::Create(RZ_LITERAL("qor_start_jvm")))
+          ->GetResults();
+    }
+    mainService_ = Retain(ncomm::NCService::Create(
+        YAVDriveSupport::Create()->CreateDefaultPipeFactory(), kMainConnections, 0));
+  }
+  return AutoRelease(Retain(mainService_));
+}
+
+void QORHestal::Shutdown() {
+  terminating_.store(true);
+  RunInCallFrame([this] { CloseMainService(); });
+  RunInCallFrame([this] { WakeEventThreadAndCloseControlService(); });
+  if (eventThread_ != nullptr) {
+    eventThread_->Join();
+    Release(eventThread_);
+    eventThread_ = nullptr;
+  }
+}
+
+bool QORHestal::IsTerminating() const { return terminating_.load(); }
+
+void QORHestal::SetEventThread(Thread* thread) {
+  if (thread == eventThread_) return;
+  AutoRelease(eventThread_);
+  eventThread_ = Retain(thread);
+}
+
+void QORHestal::CloseMainService() {
+  RZSynchronized hold(this);
+  DisposeByForce(mainService_);
+}
+
+void QORHestal::WakeEventThreadAndCloseControlService() {
+  if (eventThread_ != nullptr) {
+    RZSynchronized wake(eventThread_);
+    wake.NotifyAll();
+  }
+  RZSynchronized hold(this);
+  DisposeByForce(controlService_);
+}
+
+}  // namespace library
+}  // namespace hestal
+}  // namespace kwex

@@ -1,0 +1,101 @@
+// The manager singleton and the texts the client layer speaks in exist from
+// load to unload. Constructed after the foundation's own load-time objects,
+// and so destroyed before them.
+#include <cstring>
+
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/base/raise.h"
+#include "foundation/data/literal.h"
+#include "library/client_id.h"
+#include "library/hestal.h"
+
+namespace kwex {
+namespace hestal {
+namespace library {
+
+namespace {
+
+// The call names and keys of every request the library sends. Interned at
+// load, so that a literal cache too small for them fails the load and not a
+// request in the middle of its work.
+constexpr const char* kClientLiterals[] = {
+    "qor.invoke",
+    "qor.serviceId",
+    "qor.function",
+    "qor.request",
+    "qor.asyncToken",
+    "response",
+    "qor_start_jvm",
+    "kwex.waitforevent",
+    "kwex.dispatchevent",
+    "kwex.checkforupdates",
+    "kwex.vuqconnect",
+    "kwex.vuqdisconnect",
+    "kwex.vuqfetchaccesstoken",
+    "kwex.vuqfetchaccounts",
+    "kwex.vuqsetproxycredentials",
+    "sessionid",
+    "event",
+    "type",
+    "scope",
+    "appid",
+    "extensionid",
+    "data",
+    "status",
+    "message",
+    "etag",
+    "updateurl",
+    "productcycleinfo",
+    "vuqref",
+    "clientid",
+    "clientsecret",
+    "useraccountguid",
+    "serviceaccountguid",
+    "vuqscope",
+    "proxyusername",
+    "proxypassword",
+};
+
+QORHestal* sharedManager = nullptr;
+
+class LibraryLifetime {
+ public:
+  LibraryLifetime() {
+    try {
+      rzfoundation::base::AutoReleaseScope pool;
+      for (const char* text : kClientLiterals) {
+        rzfoundation::data::MakeLiteral(text, static_cast<std::int32_t>(std::strlen(text)));
+      }
+      sharedManager = QORHestal::Create();
+    } catch (...) {
+      // Without a manager every export that needs one fails on its own.
+    }
+  }
+
+  ~LibraryLifetime() {
+    try {
+      rzfoundation::base::AutoReleaseScope pool;
+      QORHestal* manager = sharedManager;
+      sharedManager = nullptr;
+      rzfoundation::IRZType::Release(manager);
+      ReleaseClientId();
+    } catch (...) {
+      // Unloading goes on regardless.
+    }
+  }
+};
+
+LibraryLifetime libraryLifetime __attribute__((init_priority(300)));
+
+}  // namespace
+
+QORHestal* QORHestal::Shared() { return sharedManager; }
+
+QORHestal& QORHestal::CheckedShared() {
+  if (sharedManager == nullptr) rzfoundation::base::RaiseNullPtr();
+  return *sharedManager;
+}
+
+}  // namespace library
+}  // namespace hestal
+}  // namespace kwex
