@@ -6,8 +6,9 @@ RZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RZ_JOBS=$(nproc)
 readonly RZ_ROOT RZ_JOBS
 readonly RZ_ALL_TREES=(native asan tsan windows)
-# ThreadSanitizer runs the suites whose code shares state between threads.
-readonly RZ_TSAN_SUITES=(base_tests thread_tests)
+# ThreadSanitizer runs the suites whose code shares state between threads:
+# the object core, threads, the protocol, the agent and the client layer.
+readonly RZ_TSAN_SUITES=(base_tests thread_tests ncomm_tests agent_tests library_tests exports_tests)
 
 rz_tree_dir() { echo "$RZ_ROOT/build/$1"; }
 
