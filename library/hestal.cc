@@ -33,13 +33,6 @@ constexpr std::int32_t kControlConnections = 5;
 constexpr std::int32_t kMainConnections = 2;
 constexpr double kStartJvmLaunchTimeout = 120.0;
 
-void RefuseWhileTerminating(bool terminating) {
-  if (terminating) {
-    rzfoundation::base::RaiseIllegalState(
-        "Tried to aquire CtrlService although terminate is in progress");
-  }
-}
-
 }  // namespace
 
 QORHestal* QORHestal::Create() { return new QORHestal; }
@@ -62,7 +55,7 @@ QORHestal::~QORHestal() {
 
 ncomm::NCService* QORHestal::GetCtrlService(bool reconnect, double launchTimeout) {
   RZSynchronized hold(this);
-  RefuseWhileTerminating(IsTerminating());
+  RefuseWhileTerminating();
   if (controlService_ == nullptr || reconnect) {
     YAVDriveSupport* support = YAVDriveSupport::Create();
     ncomm::INCChannelFactory* launcher = support->CreateLauncher(
@@ -75,7 +68,7 @@ ncomm::NCService* QORHestal::GetCtrlService(bool reconnect, double launchTimeout
 
 ncomm::NCService* QORHestal::GetMainService() {
   RZSynchronized hold(this);
-  RefuseWhileTerminating(IsTerminating());
+  RefuseWhileTerminating();
   if (mainService_ == nullptr) {
     if (rzfoundation::system::IRZEnvironment::Shared()->GetEnv(RZ_LITERAL("qor_debug"), nullptr) ==
         nullptr) {
@@ -101,6 +94,13 @@ void QORHestal::Shutdown() {
 }
 
 bool QORHestal::IsTerminating() const { return terminating_.load(); }
+
+void QORHestal::RefuseWhileTerminating() const {
+  if (IsTerminating()) {
+    rzfoundation::base::RaiseIllegalState(
+        "Tried to aquire CtrlService although terminate is in progress");
+  }
+}
 
 void QORHestal::SetEventThread(Thread* thread) {
   if (thread == eventThread_) return;

@@ -66,6 +66,9 @@ class QORHestal final : public IQORHestal {
   bool IsTerminating() const override;
   void SetEventThread(rzfoundation::thread::Thread* thread) override;
 
+  // Once terminating, raises the RZIllegalState of the acquisitions.
+  void RefuseWhileTerminating() const;
+
  private:
   QORHestal();
   // Shutdown's body with every exception ignored, then what is left is

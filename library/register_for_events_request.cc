@@ -102,6 +102,9 @@ void RegisterForEventsRequest::Perform() {
     base::RaiseIllegalArgument("RegisterForEventsRequest called without callback handler");
   }
   QORHestal& manager = QORHestal::CheckedShared();
+  // A thread started now would end at once without a word: the host learns
+  // of the shutdown here instead.
+  manager.RefuseWhileTerminating();
   thread::Thread* eventThread = thread::Thread::Start(
       this,
       data::StringWithFormat("QOR-RegisterForEventsRequest-%d",

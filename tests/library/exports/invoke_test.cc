@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -101,6 +102,17 @@ std::vector<AsyncCall> AwaitAsyncCalls(std::size_t count) {
     return std::stoi(a.token) < std::stoi(b.token);
   });
   return calls;
+}
+
+// Throws on its first call, as a host callback may; records every call.
+void ThrowOnFirstCall(const char* serviceId, const char* token, const char* response) {
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(asyncMutex);
+    first = asyncCalls.empty();
+  }
+  RecordAsyncCall(serviceId, token, response);
+  if (first) throw std::runtime_error("the host's callback failed");
 }
 
 using InvokeTest = test_agent::InvocationTest;
@@ -213,6 +225,20 @@ TEST_F(InvokeTest, TokensCountFromOneAndEachCallbackComesOnceOnAnotherThread) {
     }
   }
   EXPECT_EQ(found, 1);
+}
+
+TEST_F(InvokeTest, ACallbackThatThrowsIsCalledOnceMoreWithTheEnvelope) {
+  TestAgent agent(mainPipe_, Script().Greet().Serve(AnswerInvocation));
+  const std::string log = CaptureLog([] {
+    EXPECT_EQ(Take(InvokeAsync(&ThrowOnFirstCall, "svc", "fn", "hello")), "1");
+    const std::vector<AsyncCall> calls = AwaitAsyncCalls(2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].response, "re:hello");
+    EXPECT_EQ(calls[1].response, Envelope("AsyncRunnable Runtime Exception"));
+    EXPECT_EQ(calls[1].serviceId, "svc");
+    EXPECT_EQ(calls[1].token, "1");
+  });
+  EXPECT_EQ(log, "");
 }
 
 TEST_F(InvokeTest, TerminateWithoutAnInvocationDoesNothing) {
