@@ -40,6 +40,23 @@ start() {
   touch "$ready_marker"
 }
 
+# Wine's own loader sometimes fails an assertion in ld.so as a process
+# exits, after the program has ended; such a case runs once more.
+readonly loader_fault="Inconsistency detected by ld.so: dl-fini.c"
+
+run_case() {
+  local exe=$1 name=$2 output status attempt
+  for attempt in 1 2; do
+    status=0
+    output=$("$WINE" "$exe" --gtest_filter="$name" --gtest_brief=1 2>&1) || status=$?
+    printf '%s\n' "$output"
+    ((status != 0)) || return 0
+    [[ $output == *"$loader_fault"* ]] || return "$status"
+    echo "(Wine's loader failed as the process ended: running $name again)"
+  done
+  return "$status"
+}
+
 # One process per case, as the native build's CTest runs them.
 run_each() {
   local exe=$1 suite="" line failed=0 count=0
@@ -55,10 +72,10 @@ run_each() {
   done < <("$WINE" "$exe" --gtest_list_tests)
   for name in "${cases[@]}"; do
     count=$((count + 1))
-    if ! "$WINE" "$exe" --gtest_filter="$name" --gtest_brief=1; then
+    run_case "$exe" "$name" || {
       echo "FAILED: $name" >&2
       failed=$((failed + 1))
-    fi
+    }
   done
   echo "$count cases, $failed failed"
   ((count > 0 && failed == 0))

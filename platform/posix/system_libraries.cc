@@ -1,8 +1,17 @@
 // LoadLibraryExW and GetProcAddress over a table of the layer's own
-// libraries; a module handle is the address of its table entry.
+// libraries, whose module handle is the address of its table entry; any
+// other file is a shared object opened with dlopen, whose handle is the
+// module handle.
+#include <dlfcn.h>
 #include <string.h>
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "platform/posix/system_libraries.h"
+#include "platform/posix/utf16.h"
 
 namespace platform {
 namespace {
@@ -54,12 +63,53 @@ bool NamesLibrary(LPCWSTR fileName, const char16_t* name) {
   return true;
 }
 
-const Library* FindLibrary(HMODULE module) {
+const Library* FindOwnLibrary(HMODULE module) {
   for (const Library& library : kLibraries) {
     if (module == &library) return &library;
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+// The handles dlopen gave out, once per FreeLibrary still owed, so that a
+// handle the layer never made reaches neither dlsym nor dlclose.
+class SharedObjects {
+ public:
+  static SharedObjects& Shared() {
+    static auto* objects = new SharedObjects;  // outlives every thread
+    return *objects;
+  }
+
+  HMODULE Open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) handles_.push_back(handle);
+    return static_cast<HMODULE>(handle);
+  }
+
+  bool IsOpen(HMODULE module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(handles_.begin(), handles_.end(), module) != handles_.end();
+  }
+
+  bool Close(HMODULE module) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = std::find(handles_.begin(), handles_.end(), module);
+    if (found == handles_.end()) return false;
+    handles_.erase(found);
+    dlclose(module);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> handles_;
+};
+
+// The file name as the system writes it: UTF-8, with "/" for "\".
+bool ToSystemPath(LPCWSTR fileName, std::string* path) {
+  if (!ToUtf8(fileName, path)) return false;
+  std::replace(path->begin(), path->end(), '\\', '/');
+  return true;
 }
 
 }  // namespace
@@ -75,19 +125,37 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE /*file*/, DWORD /*flags*/
       return const_cast<platform::Library*>(&library);
     }
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  std::string path;
+  if (!platform::ToSystemPath(fileName, &path)) return nullptr;
+  // An empty name would open the program itself.
+  HMODULE module = path.empty() ? nullptr : platform::SharedObjects::Shared().Open(path);
+  if (module == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
+  return module;
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-  const platform::Library* library = platform::FindLibrary(module);
-  if (library == nullptr) return nullptr;
-  for (size_t i = 0; i < library->functionCount; ++i) {
-    if (strcmp(library->functions[i].name, name) == 0) return library->functions[i].address;
+  if (const platform::Library* library = platform::FindOwnLibrary(module)) {
+    for (size_t i = 0; i < library->functionCount; ++i) {
+      if (strcmp(library->functions[i].name, name) == 0) return library->functions[i].address;
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
   }
-  SetLastError(ERROR_PROC_NOT_FOUND);
-  return nullptr;
+  if (!platform::SharedObjects::Shared().IsOpen(module)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* address = dlsym(module, name);
+  if (address == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+  return reinterpret_cast<FARPROC>(address);
 }
 
-// The layer's libraries stay loaded.
-BOOL WINAPI FreeLibrary(HMODULE module) { return platform::FindLibrary(module) != nullptr; }
+// The layer's own libraries stay loaded.
+BOOL WINAPI FreeLibrary(HMODULE module) {
+  if (platform::FindOwnLibrary(module) != nullptr ||
+      platform::SharedObjects::Shared().Close(module)) {
+    return TRUE;
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return FALSE;
+}

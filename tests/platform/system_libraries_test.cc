@@ -12,6 +12,13 @@ using SpecialFolderFunction = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
 
 constexpr int kApplicationDataFolder = 26;
 
+// name in the folder of the running test program.
+WideText BesideProgram(const char* name) {
+  WCHAR buffer[MAX_PATH];
+  const WideText program(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH));
+  return program.substr(0, program.find_last_of(PLATFORM_WIDE("\\/")) + 1) + Widen(name);
+}
+
 template <typename Function>
 Function Resolve(const WCHAR* library, const char* name) {
   HMODULE module = LoadLibraryExW(library, nullptr, 0);
@@ -47,6 +54,32 @@ TEST(LoadLibraryTest, OtherLibrariesAreNotFound) {
     EXPECT_EQ(LoadLibraryExW(c.name, nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), c.error);
   }
+}
+
+TEST(LoadLibraryTest, OpensOtherLibrariesByTheirPath) {
+  const WideText path = BesideProgram(RZ_LOADABLE_NAME);
+  WideText withBackslashes = path;
+  for (WCHAR& unit : withBackslashes) {
+    if (unit == '/') unit = '\\';
+  }
+  for (const WideText& name : {path, withBackslashes}) {
+    HMODULE module = LoadLibraryExW(name.c_str(), nullptr, 0);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    auto answer = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(module, "RzLoadableAnswer")));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(GetProcAddress(module, "RzNoSuchFunction"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+TEST(LoadLibraryTest, MissingFilesAreNotFound) {
+  SetLastError(kUnusedError);
+  EXPECT_EQ(LoadLibraryExW(BesideProgram("rz_no_such_library.dll").c_str(), nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
 TEST(GetProcAddressTest, FindsTheFunctionsByTheirExactNames) {

@@ -1,0 +1,252 @@
+// qorctl run as a user runs it: a process of its own that loads the client
+// library, against the reference agent that the library starts, on pipes of
+// the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/base/autorelease_pool.h"
+#include "support/pipe_folder.h"
+#include "support/process_runner.h"
+#include "support/reference_agent.h"
+#include "support/scoped_variable.h"
+#include "support/user_pipes.h"
+
+namespace {
+
+using test_agent::ChildProcess;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::string Qorctl() { return test_agent::BesideTestProgram(RZ_QORCTL_NAME); }
+
+ChildProcess::Result RunQorctl(const std::vector<std::string>& arguments,
+                               const std::string& input = "") {
+  return test_agent::RunProcess(Qorctl(), arguments, input);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The text of "key":"..." in one JSON object of qorctl's, for values
+// without escapes.
+std::string JsonText(const std::string& json, const std::string& key) {
+  const std::string start = "\"" + key + "\":\"";
+  const std::size_t at = json.find(start);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + start.size();
+  return json.substr(from, json.find('"', from) - from);
+}
+
+// Nothing serves either pipe. Each probe is a connection that starts the
+// agent's idle time again, so the probes come less often than it idles.
+bool AwaitAgentEnd() {
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;;) {
+    if (test_agent::PipeIsGone(test_agent::MainPipeName()) &&
+        test_agent::PipeIsGone(test_agent::ControlPipeName())) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+  }
+}
+
+// Pipes of the test's own and the reference agent installed; it ends three
+// seconds after its last client, which each test waits for.
+class QorctlTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(AwaitAgentEnd()) << "the agent still runs"; }
+
+  test_agent::PipeFolder folder_;
+  rzfoundation::base::AutoReleaseScope pool_;
+  const std::string root_ = test_agent::AgentRoot();
+  test_agent::ScopedVariable installation_{"CommonProgramFiles(x86)", root_.c_str()};
+  test_agent::ScopedVariable idleExit_{"zirvo-qor.launchparam", "--idle-exit=3"};
+};
+
+TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
+  const ChildProcess::Result overview = RunQorctl({"--help"});
+  EXPECT_EQ(overview.exitCode, 0) << overview.err;
+  for (const char* name : {"invoke", "events", "dispatch", "check-updates", "identity", "terminate",
+                           "call", "decode"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Contains(overview.out, std::string("\n  ") + name + " ")) << overview.out;
+    const ChildProcess::Result help = RunQorctl({name, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind(std::string("usage: qorctl ") + name, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+TEST_F(QorctlTest, CommandLinesItCannotUseExitWithTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "usage: qorctl COMMAND"},
+      {{"nosuch"}, "unknown command \"nosuch\""},
+      {{"invoke", "echo", "upper"}, "qorctl invoke: needs 3 arguments, got 2"},
+      {{"invoke", "--bogus", "echo", "upper", "x"}, "unknown option --bogus"},
+      {{"invoke", "--async", "--timeout", "0", "echo", "upper", "x"}, "--timeout needs"},
+      {{"events", "svc", "--count", "many"}, "--count needs a whole number"},
+      {{"dispatch", "svc", "type"}, "needs 3 arguments"},
+      {{"identity"}, "needs one of connect"},
+      {{"identity", "frobnicate"}, "unknown request \"frobnicate\""},
+      {{"terminate", "now"}, "needs 0 arguments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ChildProcess::Result result = RunQorctl(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  // The list of commands comes with an unknown one.
+  EXPECT_TRUE(Contains(RunQorctl({"nosuch"}).err, "  check-updates "));
+}
+
+TEST_F(QorctlTest, AMissingLibraryIsNamedWithWhatToTry) {
+  const std::string path = test_agent::BesideTestProgram("rz-no-such-library.dll");
+  const ChildProcess::Result result =
+      RunQorctl({"invoke", "--library=" + path, "echo", "upper", "x"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(Contains(result.err, "cannot load the client library " + path)) << result.err;
+  EXPECT_TRUE(Contains(result.err, "--library=PATH")) << result.err;
+}
+
+TEST_F(QorctlTest, InvokeStartsTheAgentAndPrintsTheResponse) {
+  ChildProcess::Result result = RunQorctl({"invoke", "echo", "upper", "hello, agent"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "HELLO, AGENT\n");
+
+  result = RunQorctl({"invoke", "--json", "echo", "reverse", "stressed"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "{\"service\":\"echo\",\"function\":\"reverse\",\"response\":\"desserts\"}\n");
+
+  result = RunQorctl({"invoke", "--async", "echo", "echo", "ping"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "token: 1\nservice: echo\nresponse: ping\n");
+
+  result = RunQorctl({"invoke", "--async", "--json", "echo", "upper", "ping"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "{\"token\":\"1\",\"service\":\"echo\",\"response\":\"PING\"}\n");
+}
+
+TEST_F(QorctlTest, AFailedInvokeExitsWithOneAndPointsAtTheLibrarysError) {
+  const ChildProcess::Result result = RunQorctl({"invoke", "echo2", "upper", "x"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(Contains(result.err, "ERROR")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Unknown service \"echo2\"")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "the library returned NULL: Invoke failed; see the ERROR line"))
+      << result.err;
+}
+
+TEST_F(QorctlTest, AnAgentThatCannotBeStartedIsReported) {
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "rz-qorctl-no-agent";
+  std::filesystem::create_directories(empty);
+  const test_agent::ScopedVariable nothingInstalled("CommonProgramFiles(x86)",
+                                                    empty.u8string().c_str());
+  const ChildProcess::Result result = RunQorctl({"invoke", "echo", "upper", "x"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(Contains(result.err, "ShellExecuteEx")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "the library returned NULL")) << result.err;
+}
+
+TEST_F(QorctlTest, ADispatchedEventReachesTheEventsOfAnotherProcess) {
+  ChildProcess events(Qorctl(),
+                      {"events", "round-trip", "--count", "1", "--timeout", "60", "--json"});
+  // The agent queues an event only for sessions that have polled.
+  bool queued = false;
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       !queued && std::chrono::steady_clock::now() < deadline;) {
+    const ChildProcess::Result dispatched = RunQorctl(
+        {"dispatch", "round-trip", "greeting", "app", "--extension", "ext", "--data", "payload"});
+    ASSERT_EQ(dispatched.exitCode, 0) << dispatched.err;
+    queued = Contains(dispatched.out, "message: Queued for 1 sessions\n");
+    if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(queued);
+  const ChildProcess::Result received = events.Wait();
+  EXPECT_EQ(received.exitCode, 0) << received.err;
+  EXPECT_EQ(received.out.rfind("{\"type\":\"greeting\",\"appid\":\"app\",\"extensionid\":\"ext\","
+                               "\"data\":\"payload\",\"status\":0,",
+                               0),
+            0u)
+      << received.out;
+  EXPECT_EQ(received.out.find('\n'), received.out.size() - 1) << received.out;
+}
+
+TEST_F(QorctlTest, CheckUpdatesPrintsTheNewEtag) {
+  const ChildProcess::Result result =
+      RunQorctl({"check-updates", "svc", "https://updates.invalid/feed", "old"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("etag: yav-", 0), 0u) << result.out;
+  EXPECT_TRUE(Contains(result.out, "\nstatus: 0\n")) << result.out;
+}
+
+TEST_F(QorctlTest, IdentityRoundTripNeverShowsTheSecrets) {
+  const std::string secret = "client-secret-7f3a";
+  const std::string password = "proxy-password-9c1e";
+  ChildProcess::Result connected = RunQorctl({"identity", "connect", "svc", "--json"});
+  ASSERT_EQ(connected.exitCode, 0) << connected.err;
+  const std::string reference = JsonText(connected.out, "message");
+  ASSERT_FALSE(reference.empty()) << connected.out;
+
+  const std::vector<std::string> token = {"identity",  "token",     "svc",          reference,
+                                          "my-client", "user-guid", "service-guid", "scope"};
+  ChildProcess::Result hidden = RunQorctl(token, secret + "\n");
+  EXPECT_EQ(hidden.exitCode, 0) << hidden.err;
+  EXPECT_TRUE(Contains(hidden.out, "message: <received, ")) << hidden.out;
+  std::vector<std::string> shown = token;
+  shown.push_back("--show-token");
+  ChildProcess::Result visible;
+  {
+    const test_agent::ScopedVariable fromVariable("QORCTL_CLIENT_SECRET", secret.c_str());
+    visible = RunQorctl(shown);
+  }
+  EXPECT_EQ(visible.exitCode, 0) << visible.err;
+  EXPECT_TRUE(Contains(visible.out, "message: at-")) << visible.out;
+  ChildProcess::Result noSecret = RunQorctl(token);
+  EXPECT_EQ(noSecret.exitCode, 2);
+  EXPECT_TRUE(Contains(noSecret.err, "no secret: set QORCTL_CLIENT_SECRET")) << noSecret.err;
+
+  const ChildProcess::Result accounts =
+      RunQorctl({"identity", "accounts", "svc", reference, "my-client"});
+  EXPECT_EQ(accounts.exitCode, 0) << accounts.err;
+  EXPECT_TRUE(Contains(accounts.out, "message: user-guid,service-guid")) << accounts.out;
+  const ChildProcess::Result proxy =
+      RunQorctl({"identity", "proxy", "svc", "proxy-user"}, password);
+  EXPECT_EQ(proxy.exitCode, 0) << proxy.err;
+  EXPECT_TRUE(Contains(proxy.out, "message: Proxy credentials")) << proxy.out;
+  const ChildProcess::Result disconnected = RunQorctl({"identity", "disconnect", "svc", reference});
+  EXPECT_EQ(disconnected.exitCode, 0) << disconnected.err;
+  EXPECT_TRUE(Contains(disconnected.out, "message: Disconnected")) << disconnected.out;
+  const ChildProcess::Result unknown = RunQorctl({"identity", "disconnect", "svc", reference});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(Contains(unknown.err, "the agent answered VUQDisconnect with status")) << unknown.err;
+
+  const ChildProcess::Result* const results[] = {&connected, &hidden, &visible, &noSecret, &proxy};
+  for (const ChildProcess::Result* result : results) {
+    for (const std::string& text : {result->out, result->err}) {
+      EXPECT_FALSE(Contains(text, secret)) << text;
+      EXPECT_FALSE(Contains(text, password)) << text;
+    }
+  }
+}
+
+TEST_F(QorctlTest, TerminateCallsBothHalves) {
+  const ChildProcess::Result result = RunQorctl({"terminate"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Terminate: done\nTerminate2: done\n");
+  EXPECT_EQ(RunQorctl({"terminate", "--json"}).out,
+            "{\"Terminate\":\"done\",\"Terminate2\":\"done\"}\n");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "tools/qorctl/client_library.h"
+
+#include <cstdio>
+
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/data/string.h"
+#include "foundation/data/string_factory.h"
+#include "foundation/system/environment.h"
+#include "platform/win32.h"
+
+namespace qorctl {
+namespace {
+
+namespace data = rzfoundation::data;
+
+template <typename Function>
+bool Resolve(HMODULE module, const char* name, Function* function) {
+  FARPROC address = GetProcAddress(module, name);
+  *function = reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(address));
+  return address != nullptr;
+}
+
+// The first export of the library that could not be resolved, or null.
+const char* ResolveAll(HMODULE module, ClientExports* e) {
+  struct Export {
+    const char* name;
+    bool resolved;
+  };
+  const Export exports[] = {
+      {"Invoke", Resolve(module, "Invoke", &e->Invoke)},
+      {"InvokeAsync", Resolve(module, "InvokeAsync", &e->InvokeAsync)},
+      {"FreeBuffer", Resolve(module, "FreeBuffer", &e->FreeBuffer)},
+      {"Terminate", Resolve(module, "Terminate", &e->Terminate)},
+      {"Terminate2", Resolve(module, "Terminate2", &e->Terminate2)},
+      {"RegisterForEvents", Resolve(module, "RegisterForEvents", &e->RegisterForEvents)},
+      {"DispatchEvent", Resolve(module, "DispatchEvent", &e->DispatchEvent)},
+      {"CheckForUpdates", Resolve(module, "CheckForUpdates", &e->CheckForUpdates)},
+      {"VUQConnect", Resolve(module, "VUQConnect", &e->VUQConnect)},
+      {"VUQDisconnect", Resolve(module, "VUQDisconnect", &e->VUQDisconnect)},
+      {"VUQFetchAccessToken", Resolve(module, "VUQFetchAccessToken", &e->VUQFetchAccessToken)},
+      {"VUQFetchAccounts", Resolve(module, "VUQFetchAccounts", &e->VUQFetchAccounts)},
+      {"VUQSetProxyCredentials",
+       Resolve(module, "VUQSetProxyCredentials", &e->VUQSetProxyCredentials)},
+      {"FreeEventData", Resolve(module, "FreeEventData", &e->FreeEventData)},
+      {"FreeStatusData", Resolve(module, "FreeStatusData", &e->FreeStatusData)},
+      {"FreeUpdateExtensionsData",
+       Resolve(module, "FreeUpdateExtensionsData", &e->FreeUpdateExtensionsData)},
+  };
+  for (const Export& entry : exports) {
+    if (!entry.resolved) return entry.name;
+  }
+  return nullptr;
+}
+
+std::string Describe(const char* format, const std::string& path, const char* detail) {
+  char text[1024];
+  std::snprintf(text, sizeof(text), format, path.c_str(), detail);
+  return text;
+}
+
+}  // namespace
+
+std::string DefaultLibraryPath() {
+  rzfoundation::base::AutoReleaseScope pool;
+  const std::string program =
+      rzfoundation::system::IRZEnvironment::Shared()->GetExecutablePath()->GetUTF8();
+  return program.substr(0, program.find_last_of("\\/") + 1) + QORCTL_LIBRARY_NAME;
+}
+
+bool LoadClientLibrary(const std::string& path, ClientExports* exports, std::string* error) {
+  HMODULE module;
+  {
+    rzfoundation::base::AutoReleaseScope pool;
+    module = LoadLibraryExW(
+        reinterpret_cast<LPCWSTR>(data::StringWithUTF8(path.c_str())->GetUTF16()), nullptr, 0);
+  }
+  if (module == nullptr) {
+    const DWORD code = GetLastError();
+    char detail[96];
+    std::snprintf(detail, sizeof(detail), "%ssystem error %lu",
+                  code == ERROR_MOD_NOT_FOUND ? "it or a library it needs is missing, " : "",
+                  static_cast<unsigned long>(code));
+    *error = Describe(
+        "cannot load the client library %s (%s). Build it (cmake --build BUILD --target "
+        "hestalclient) or name it with --library=PATH.",
+        path, detail);
+    return false;
+  }
+  if (const char* missing = ResolveAll(module, exports)) {
+    *error = Describe(
+        "the library %s does not export %s: it is not the client library, or an old one. Name "
+        "the right one with --library=PATH.",
+        path, missing);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qorctl

@@ -1,0 +1,141 @@
+#include "tools/qorctl/invoke_command.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "tools/qorctl/library_command.h"
+#include "tools/qorctl/record.h"
+
+namespace qorctl {
+namespace {
+
+constexpr char kName[] = "invoke";
+constexpr double kDefaultTimeout = 120;
+
+// What the one callback of an asynchronous invocation delivered. The
+// callback has no context argument, so this is the process's one.
+class AsyncOutcome {
+ public:
+  static AsyncOutcome& Shared() {
+    static auto* outcome = new AsyncOutcome;  // the callback may outlive main
+    return *outcome;
+  }
+
+  static void Callback(const char* serviceId, const char* /*asyncToken*/, const char* response) {
+    AsyncOutcome& outcome = Shared();
+    std::lock_guard<std::mutex> lock(outcome.mutex_);
+    outcome.serviceId_ = serviceId != nullptr ? serviceId : "";
+    outcome.hasResponse_ = response != nullptr;
+    outcome.response_ = outcome.hasResponse_ ? response : "";
+    outcome.arrived_ = true;
+    outcome.arrival_.notify_all();
+  }
+
+  // Whether the callback came within seconds; then a copy of what it got.
+  bool Await(double seconds, Record* record) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!arrival_.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [this] { return arrived_; })) {
+      return false;
+    }
+    record->Text("service", serviceId_)
+        .Text("response", hasResponse_ ? response_.c_str() : nullptr);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrival_;
+  bool arrived_ = false;
+  bool hasResponse_ = false;
+  std::string serviceId_;
+  std::string response_;
+};
+
+int ReportNull(std::FILE* err, const char* call) {
+  return ReportFailure(err, kName,
+                       std::string("the library returned NULL: ") + call +
+                           " failed; see the ERROR line above for why.");
+}
+
+int InvokeNow(const LibraryCall& call) {
+  const auto& operands = call.arguments.Operands();
+  char* response =
+      call.library.Invoke(operands[0].c_str(), operands[1].c_str(), operands[2].c_str());
+  call.library.Terminate();
+  if (response == nullptr) return ReportNull(call.err, "Invoke");
+  if (call.line.json) {
+    Record()
+        .Text("service", operands[0])
+        .Text("function", operands[1])
+        .Text("response", response)
+        .Write(call.out, true);
+  } else {
+    std::fprintf(call.out, "%s\n", response);
+  }
+  call.library.FreeBuffer(response);
+  return 0;
+}
+
+int InvokeLater(const LibraryCall& call) {
+  double timeout;
+  std::string error;
+  if (!call.arguments.Seconds("timeout", kDefaultTimeout, &timeout, &error)) {
+    return ReportUsageError(call.err, kName, error);
+  }
+  const auto& operands = call.arguments.Operands();
+  char* token = call.library.InvokeAsync(&AsyncOutcome::Callback, operands[0].c_str(),
+                                         operands[1].c_str(), operands[2].c_str());
+  if (token == nullptr) {
+    call.library.Terminate();
+    return ReportNull(call.err, "InvokeAsync");
+  }
+  Record record;
+  record.Text("token", token);
+  call.library.FreeBuffer(token);
+  const bool arrived = AsyncOutcome::Shared().Await(timeout, &record);
+  call.library.Terminate();
+  if (!arrived) {
+    char message[128];
+    std::snprintf(message, sizeof(message),
+                  "no callback within %g seconds; raise --timeout, or see the agent's log.",
+                  timeout);
+    return ReportFailure(call.err, kName, message);
+  }
+  record.Write(call.out, call.line.json);
+  return 0;
+}
+
+int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
+  return RunWithLibrary(kName, line, {{"async", false}, {"timeout", true}}, 3, out, err,
+                        [](const LibraryCall& call) {
+                          return call.arguments.Has("async") ? InvokeLater(call) : InvokeNow(call);
+                        });
+}
+
+}  // namespace
+
+const Command kInvokeCommand = {
+    kName, "call a function of a service in the agent (Invoke, InvokeAsync)",
+    "usage: qorctl invoke [--async [--timeout S]] SERVICE FUNCTION REQUEST\n"
+    "\n"
+    "Calls FUNCTION of SERVICE inside the agent with the text REQUEST and prints\n"
+    "the response. The library starts the agent when none runs. With --async the\n"
+    "call goes through InvokeAsync: qorctl prints the token it returned, waits\n"
+    "for the callback (at most S seconds, default 120) and prints what it\n"
+    "delivered. Terminate closes the library's connections afterwards.\n"
+    "\n"
+    "Exit code 1 when the library returns NULL: the reason is the library's\n"
+    "ERROR line on standard error.\n"
+    "\n"
+    "  --async        use InvokeAsync and wait for its callback\n"
+    "  --timeout S    how long to wait for the callback\n"
+    "  --library=PATH the client library to load (default: beside qorctl)\n"
+    "  --json         one JSON object\n"
+    "\n"
+    "example: qorctl invoke echo upper \"hello, agent\"\n",
+    Run};
+
+}  // namespace qorctl
