@@ -1,5 +1,6 @@
-// ReadFile, WriteFile and SetFilePointer on file handles.
+// ReadFile, WriteFile, SetFilePointer and GetFileType on file handles.
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,4 +44,21 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWOR
   }
   if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   return static_cast<DWORD>(position);
+}
+
+// A terminal or other character device is what Windows calls a character
+// file (a console, NUL); sockets and FIFOs are pipes.
+DWORD WINAPI GetFileType(HANDLE file) {
+  std::shared_ptr<platform::FileObject> object = platform::LookupFile(file);
+  if (object == nullptr) return FILE_TYPE_UNKNOWN;
+  struct stat status;
+  if (fstat(object->fd(), &status) != 0) {
+    SetLastError(platform::Win32ErrorFromErrno(errno));
+    return FILE_TYPE_UNKNOWN;
+  }
+  SetLastError(NO_ERROR);
+  if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
 }

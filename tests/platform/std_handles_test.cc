@@ -117,6 +117,13 @@ TEST_F(ReopenedStdinTest, BadSeeksFail) {
   }
 }
 
+// How a program tells a terminal (or the null device) from a file or pipe.
+TEST_F(ReopenedStdinTest, AFileIsOfTheDiskTypeTheNullDeviceOfTheCharacterType) {
+  EXPECT_EQ(GetFileType(handle_), static_cast<DWORD>(FILE_TYPE_DISK));
+  ASSERT_NE(_wfreopen(PLATFORM_WIDE("NUL"), PLATFORM_WIDE("r"), stdin), nullptr);
+  EXPECT_EQ(GetFileType(GetStdHandle(STD_INPUT_HANDLE)), static_cast<DWORD>(FILE_TYPE_CHAR));
+}
+
 TEST_F(ReopenedStdinTest, NullDeviceReadsNothing) {
   ASSERT_NE(_wfreopen(PLATFORM_WIDE("NUL"), PLATFORM_WIDE("r"), stdin), nullptr);
   HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);

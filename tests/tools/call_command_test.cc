@@ -141,7 +141,7 @@ TEST_F(CallCommandTest, PrintsTheResultMapAsJson) {
 
 TEST_F(CallCommandTest, ShowsProgressAsLines) {
   Serve({Progress("copy", 0.5), Progress(nullptr, 1), Result(Map(nullptr, nullptr))});
-  const Outcome outcome = RunCall(Call({"qor.ping"}));
+  const Outcome outcome = RunCall(Call({"--progress=lines", "qor.ping"}));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "progress 0.5 copy\nprogress 1\n");
   EXPECT_EQ(outcome.out, "");

@@ -31,8 +31,8 @@ TEST_F(MinimalHostTest, PrintsTheResponseOrNamesTheFailedCall) {
     const char* out;
     const char* err;
   } cases[] = {
-      {{}, 0, "HELLO, AGENT\n", ""},
-      {{"reverse", "stressed"}, 0, "desserts\n", ""},
+      {{}, 0, "HELLO, AGENT\n", nullptr},
+      {{"reverse", "stressed"}, 0, "desserts\n", nullptr},
       {{"fail", "on purpose"}, 1, "", "minimal_host: Invoke(\"echo\", \"fail\") failed\n"},
   };
   for (const auto& c : cases) {
@@ -42,7 +42,10 @@ TEST_F(MinimalHostTest, PrintsTheResponseOrNamesTheFailedCall) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.out, c.out);
     if (c.exitCode == 0) {
-      EXPECT_EQ(result.err, c.err);
+      // Under Wine the agent the library starts inherits the host's standard
+      // error and writes its own lines there; the host writes none.
+      EXPECT_EQ(result.err.find(" : ERROR "), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("minimal_host:"), std::string::npos) << result.err;
     } else {
       // After the library's ERROR line, which names the agent's error.
       EXPECT_NE(result.err.find("ERROR"), std::string::npos) << result.err;

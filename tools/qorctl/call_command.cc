@@ -49,7 +49,8 @@ const char kHelp[] =
     "  --pipe-name NAME     the full name of another pipe\n"
     "  --timeout S          give up after S seconds (no limit by default)\n"
     "  --progress STYLE     the agent's progress reports on standard error: a\n"
-    "                       redrawn bar, one line each (the default), or none\n"
+    "                       redrawn bar (the default on a terminal), one line\n"
+    "                       each (the default otherwise), or none\n"
     "  --json               the result map as one JSON object\n"
     "\n"
     "Parameters:\n"
@@ -150,7 +151,7 @@ int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
     return 2;
   }
   const std::string pipe = arguments.Value("pipe", "main");
-  const std::string style = arguments.Value("progress", "lines");
+  const std::string style = arguments.Value("progress", DefaultProgressStyle());
   if (arguments.Operands().empty() || (pipe != "main" && pipe != "control") ||
       (style != "bar" && style != "lines" && style != "none")) {
     std::fprintf(err, "qorctl call: %s; see qorctl call --help\n",

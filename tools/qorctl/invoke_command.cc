@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/qorctl/library_command.h"
 #include "tools/qorctl/record.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr char kName[] = "invoke";
 constexpr double kDefaultTimeout = 120;
+constexpr auto kWindDown = std::chrono::milliseconds(100);
 
 // What the one callback of an asynchronous invocation delivered. The
 // callback has no context argument, so this is the process's one.
@@ -96,6 +98,10 @@ int InvokeLater(const LibraryCall& call) {
   record.Text("token", token);
   call.library.FreeBuffer(token);
   const bool arrived = AsyncOutcome::Shared().Await(timeout, &record);
+  // The callback is the invocation thread's last work, but the thread still
+  // winds down after it returns, and the library gives a host no way to wait
+  // for that: a moment's grace keeps the exit from cutting it short.
+  if (arrived) std::this_thread::sleep_for(kWindDown);
   call.library.Terminate();
   if (!arrived) {
     char message[128];

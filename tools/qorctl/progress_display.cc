@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/data/string.h"
+#include "platform/win32.h"
 #include "tools/qorctl/json_writer.h"
 
 namespace qorctl {
@@ -45,6 +46,10 @@ void ProgressDisplay::Finish() {
   if (!barDrawn_) return;
   std::fputc('\n', out_);
   barDrawn_ = false;
+}
+
+const char* DefaultProgressStyle() {
+  return GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR ? "bar" : "lines";
 }
 
 }  // namespace qorctl

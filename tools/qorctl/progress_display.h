@@ -9,6 +9,9 @@
 
 namespace qorctl {
 
+// "bar" when standard error is a terminal, "lines" otherwise.
+const char* DefaultProgressStyle();
+
 class ProgressDisplay final : public rzfoundation::ncomm::INCListener {
  public:
   enum Style { kBar, kLines, kNone };
