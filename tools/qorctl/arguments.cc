@@ -58,42 +58,42 @@ std::string Arguments::Value(const char* name, const std::string& fallback) cons
   return found == values_.end() ? fallback : found->second;
 }
 
+namespace {
+
+// The number at the start of text, which must take all of it; parse is
+// strtol or strtod without their extra argument.
+template <class Number, class Parse>
+bool ParseWhole(const std::string& text, Parse parse, Number* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = parse(text.c_str(), &end);
+  return !text.empty() && *end == 0 && errno == 0;
+}
+
+}  // namespace
+
 bool Arguments::Integer(const char* name, long minimum, long fallback, long* value,
                         std::string* error) const {
   auto found = values_.find(name);
-  if (found == values_.end()) {
-    *value = fallback;
-    return true;
-  }
-  const char* text = found->second.c_str();
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtol(text, &end, 10);
-  if (*text == 0 || *end != 0 || errno != 0 || *value < minimum) {
-    *error = "--" + std::string(name) + " needs a whole number from " + std::to_string(minimum) +
-             " on, not \"" + found->second + "\"";
-    return false;
-  }
-  return true;
+  *value = fallback;
+  if (found == values_.end()) return true;
+  const auto parse = [](const char* text, char** end) { return std::strtol(text, end, 10); };
+  if (ParseWhole(found->second, parse, value) && *value >= minimum) return true;
+  *error = "--" + std::string(name) + " needs a whole number from " + std::to_string(minimum) +
+           " on, not \"" + found->second + "\"";
+  return false;
 }
 
 bool Arguments::Seconds(const char* name, double fallback, double* value,
                         std::string* error) const {
   auto found = values_.find(name);
-  if (found == values_.end()) {
-    *value = fallback;
-    return true;
-  }
-  const char* text = found->second.c_str();
-  char* end = nullptr;
-  errno = 0;
-  *value = std::strtod(text, &end);
-  if (*text == 0 || *end != 0 || errno != 0 || !(*value > 0) || *value > 1e6) {
-    *error = "--" + std::string(name) + " needs a number of seconds above 0, not \"" +
-             found->second + "\"";
-    return false;
-  }
-  return true;
+  *value = fallback;
+  if (found == values_.end()) return true;
+  const auto parse = [](const char* text, char** end) { return std::strtod(text, end); };
+  if (ParseWhole(found->second, parse, value) && *value > 0 && *value <= 1e6) return true;
+  *error = "--" + std::string(name) + " needs a number of seconds above 0, not \"" + found->second +
+           "\"";
+  return false;
 }
 
 }  // namespace qorctl
