@@ -22,6 +22,7 @@
 #include "foundation/system/win32_calls.h"
 #include "platform/win32.h"
 #include "support/pipe_folder.h"
+#include "support/reference_agent.h"
 
 namespace kwex {
 namespace hestal {
@@ -54,16 +55,9 @@ class ExecutableTest : public ::testing::Test {
     }
   }
 
-  // <build>/agent-root, beside the folder of the test programs: the folder
-  // that "CommonProgramFiles" names for the client library.
-  static data::IRZString* InstallRoot() {
-    const std::filesystem::path tests(Utf8(IRZEnvironment::Shared()->GetExecutablePath()));
-    return Text((tests.parent_path().parent_path() / "agent-root").u8string().c_str());
-  }
-
   // The installed agent; autoreleased.
   static data::IRZString* AgentPath() {
-    return rzfoundation::system::PathCombine(InstallRoot(),
+    return rzfoundation::system::PathCombine(Text(test_agent::AgentRoot().c_str()),
                                              Text("Zirvo\\YAVHestal4\\YAVHestal.exe"));
   }
 
@@ -127,15 +121,6 @@ class ExecutableTest : public ::testing::Test {
     }
   }
 
-  bool PipeIsGone(const data::IRZString* pipe) {
-    try {
-      AgentClient client(pipe, AgentClient::kRaw);
-      return false;
-    } catch (const rzfoundation::io::RZFileNotFound&) {
-      return true;
-    }
-  }
-
   rzfoundation::base::AutoReleaseScope pool_;
   test_agent::PipeFolder folder_;
   const RZRef<data::IRZString> controlPipe_;
@@ -182,8 +167,8 @@ TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecre
 
   const std::string text = AwaitEnd(log);
   EXPECT_NE(text.find(" ends: idle"), std::string::npos) << text;
-  EXPECT_TRUE(PipeIsGone(controlPipe_.Get()));
-  EXPECT_TRUE(PipeIsGone(mainPipe_.Get()));
+  EXPECT_TRUE(test_agent::PipeIsGone(Utf8(controlPipe_.Get())));
+  EXPECT_TRUE(test_agent::PipeIsGone(Utf8(mainPipe_.Get())));
   // What happened is there, the secrets are not.
   for (const char* line :
        {"Connection 1 on", "Connection 2 on", "Call \"kwex.vuqfetchaccesstoken\"",

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "foundation/base/autorelease_pool.h"
-#include "foundation/base/checked_cast.h"
 #include "foundation/base/ref.h"
-#include "foundation/data/list.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/map.h"
 #include "foundation/data/mutable_map.h"
@@ -24,6 +22,7 @@
 #include "foundation/ncomm/pipe_factory.h"
 #include "foundation/ncomm/request.h"
 #include "support/pipe_folder.h"
+#include "support/requests_received.h"
 #include "support/test_agent.h"
 
 namespace rzfoundation {
@@ -55,9 +54,7 @@ inline NCRequest* Request(const char* call, const char* key, const char* value) 
 }
 
 // The parameters of a request as the agent received it.
-inline data::IRZMap* ParamsOf(IRZType* request) {
-  return CheckedCast<data::IRZMap>(CheckedCast<data::IRZList>(request)->ItemAt(1));
-}
+using test_agent::ParamsOf;
 
 // Answers each request with its own parameters as the results.
 inline std::vector<IRZType*> Echo(IRZType* request) {
