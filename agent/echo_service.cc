@@ -1,6 +1,7 @@
 #include "agent/echo_service.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "agent/call_params.h"
@@ -80,13 +81,17 @@ data::IRZString* Fail(data::IRZString* request, IProgressReporter&) {
   RaiseCallError("kRequestedFailure", "%@", request);
 }
 
+// Neither flushes nor closes anything, as a killed process would not.
+[[noreturn]] data::IRZString* Crash(data::IRZString*, IProgressReporter&) { std::_Exit(70); }
+
 struct NamedFunction {
   const char* name;
   Function function;
 };
 
 constexpr NamedFunction kFunctions[] = {
-    {"echo", Echo}, {"upper", Upper}, {"reverse", Reverse}, {"progress", Progress}, {"fail", Fail},
+    {"echo", Echo},         {"upper", Upper}, {"reverse", Reverse},
+    {"progress", Progress}, {"fail", Fail},   {"crash", Crash},
 };
 
 }  // namespace

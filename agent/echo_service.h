@@ -8,6 +8,8 @@
 //               "Step i of N" with the progress i / N, then "Completed N steps"
 //   "fail"      an error with the reason "kRequestedFailure" and the request
 //               as its text
+//   "crash"     no answer: the whole agent process ends at once, as if it had
+//               been killed, so that clients see their pipes break mid-call
 #ifndef AGENT_ECHO_SERVICE_H_
 #define AGENT_ECHO_SERVICE_H_
 

@@ -16,6 +16,17 @@ if(RZ_SANITIZE)
                ${CMAKE_CURRENT_LIST_DIR}/sanitizer_environment.cmake)
 endif()
 
+if(RZ_MEMCHECK)
+  include(${CMAKE_CURRENT_LIST_DIR}/memcheck.cmake)
+endif()
+
+# The load tests run half their full load in the trees whose tool slows the
+# program down. There the tool's own memory swamps the program's, so they
+# report resident memory without bounding it; the tool checks for leaks.
+if(RZ_MEMCHECK OR RZ_SANITIZE)
+  set(RZ_LOAD_SCALE 0.5)
+endif()
+
 if(WIN32)
   add_test(NAME static_runtime
            COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
@@ -53,7 +64,14 @@ function(rz_add_test_suite name)
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
   else()
+    if(RZ_MEMCHECK)
+      rz_memcheck_test_program(${name})
+    endif()
+    set(environment "")
+    if(RZ_LOAD_SCALE)
+      set(environment ENVIRONMENT RZ_LOAD_SCALE=${RZ_LOAD_SCALE})
+    endif()
     # Labelled by suite, so that a tree can run some suites only.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${environment})
   endif()
 endfunction()

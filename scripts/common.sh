@@ -5,31 +5,42 @@
 RZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RZ_JOBS=$(nproc)
 readonly RZ_ROOT RZ_JOBS
-readonly RZ_ALL_TREES=(native asan tsan windows)
+readonly RZ_ALL_TREES=(native asan tsan windows fuzz memcheck)
 # ThreadSanitizer runs the suites whose code shares state between threads:
 # the object core, threads, the protocol, the agent and the client layer.
-readonly RZ_TSAN_SUITES=(base_tests thread_tests ncomm_tests agent_tests library_tests exports_tests)
+readonly RZ_TSAN_SUITES=(base_tests thread_tests ncomm_tests agent_tests library_tests exports_tests
+  faults_tests)
+# valgrind's memcheck runs the suites that reach an agent end to end.
+readonly RZ_MEMCHECK_SUITES=(ncomm_tests library_tests exports_tests faults_tests)
 
 rz_tree_dir() { echo "$RZ_ROOT/build/$1"; }
 
 # One argument a line.
 rz_tree_cmake_args() {
   case $1 in
-    native) echo -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    native) printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZ_BUILD_BENCHMARKS=ON ;;
     asan) printf '%s\n' -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=address,undefined ;;
     tsan) printf '%s\n' -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=thread ;;
     windows)
       printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_TOOLCHAIN_FILE=$RZ_ROOT/cmake/mingw-w64-x86_64.cmake"
       ;;
+    fuzz)
+      printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DRZ_FUZZ=ON -DRZ_BUILD_TESTS=OFF
+      ;;
+    memcheck) printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZ_MEMCHECK=ON ;;
   esac
 }
 
 rz_tree_packages() {
   echo cmake ninja-build g++ googletest
-  if [[ $1 == windows ]]; then
-    echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-  fi
+  case $1 in
+    native) echo libbenchmark-dev libmsgpack-dev ;;
+    windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 ;;
+    fuzz) echo clang-14 libclang-rt-14-dev ;;
+    memcheck) echo valgrind ;;
+  esac
 }
 
 # Sets RZ_TREES from the command line: every tree, or those named by --only.
@@ -38,7 +49,7 @@ rz_parse_trees() {
   while (($#)); do
     case $1 in
       --only)
-        [[ ${2:-} =~ ^(native|asan|tsan|windows)$ ]] || rz_usage
+        [[ ${2:-} =~ ^(native|asan|tsan|windows|fuzz|memcheck)$ ]] || rz_usage
         RZ_TREES+=("$2")
         shift 2
         ;;
@@ -49,7 +60,7 @@ rz_parse_trees() {
 }
 
 rz_usage() {
-  echo "usage: $(basename "$0") [--only native|asan|tsan|windows]..." >&2
+  echo "usage: $(basename "$0") [--only native|asan|tsan|windows|fuzz|memcheck]..." >&2
   exit 2
 }
 
@@ -80,16 +91,20 @@ rz_configure() {
 
 rz_build() {
   local targets=()
-  [[ $1 == tsan ]] && targets=(--target "${RZ_TSAN_SUITES[@]}")
+  case $1 in
+    tsan) targets=(--target "${RZ_TSAN_SUITES[@]}") ;;
+    memcheck) targets=(--target "${RZ_MEMCHECK_SUITES[@]}") ;;
+  esac
   cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS" "${targets[@]}"
 }
 
 rz_test() {
-  local filter=()
-  if [[ $1 == tsan ]]; then
-    local IFS='|'
-    filter=(--label-regex "^(${RZ_TSAN_SUITES[*]})$")
-  fi
+  local filter=() IFS='|'
+  case $1 in
+    tsan) filter=(--label-regex "^(${RZ_TSAN_SUITES[*]})$") ;;
+    memcheck) filter=(--label-regex "^(${RZ_MEMCHECK_SUITES[*]})$") ;;
+  esac
+  IFS=$' \t\n'
   ctest --test-dir "$(rz_tree_dir "$1")" --output-on-failure --no-tests=error \
     --parallel "$RZ_JOBS" --timeout 900 "${filter[@]}"
 }

@@ -11,8 +11,10 @@ namespace rzfoundation {
 namespace base {
 
 // Every counted class derives from IRZType along its primary base chain, so
-// the count word sits at the same place in every block.
-void* RZMemory::StoreCount(void* block, std::int32_t count) {
+// the count word sits at the same place in every block. The store comes
+// before the constructor, so no object is there yet for the sanitizer's
+// type check to find.
+__attribute__((no_sanitize("vptr"))) void* RZMemory::StoreCount(void* block, std::int32_t count) {
   reinterpret_cast<IRZType*>(block)->count_.store(count, std::memory_order_relaxed);
   return block;
 }

@@ -5,7 +5,9 @@
 #include "foundation/base/ref.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/cloning.h"
+#include "foundation/data/exact_type.h"
 #include "foundation/data/hash_map_entry_iter.h"
+#include "foundation/data/utf16_string.h"
 
 namespace rzfoundation {
 namespace impl {
@@ -31,6 +33,10 @@ std::int32_t ThresholdOf(std::int64_t bucketCount) {
 // An immutable snapshot where the key can make one, so that the map's key
 // cannot change under it.
 IRZType* StoredKey(IRZType* key) {
+  // Keys are mostly strings of the one immutable class.
+  if (data::IsExactly<data::UTF16String>(key)) {
+    return static_cast<const data::UTF16String*>(key)->Clone();
+  }
   if (const auto* cloning = dynamic_cast<const data::IRZCloning*>(key)) return cloning->Clone();
   return IRZType::Retain(key);
 }

@@ -4,8 +4,10 @@
 #include "foundation/base/raise.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/encoding.h"
+#include "foundation/data/exact_type.h"
 #include "foundation/data/string_appender.h"
 #include "foundation/data/string_window.h"
+#include "foundation/data/utf16_string.h"
 #include "foundation/data/utf8_encoding.h"
 
 namespace rzfoundation {
@@ -27,7 +29,10 @@ bool MatchesAt(const IRZString& string, std::int64_t index, const IRZString& oth
 
 bool IRZString::Equals(const IRZType* other) const {
   if (other == this) return true;
-  const auto* string = dynamic_cast<const IRZString*>(other);
+  if (other == nullptr) return false;
+  // Mostly the other is of the one immutable string class, as map keys are.
+  const auto* string = IsExactly<UTF16String>(other) ? static_cast<const UTF16String*>(other)
+                                                     : dynamic_cast<const IRZString*>(other);
   if (string == nullptr) return false;
   return string->GetLength() == GetLength() && MatchesAt(*this, 0, *string);
 }

@@ -5,9 +5,10 @@
 
 #include "foundation/base/raise.h"
 #include "foundation/data/checks.h"
+#include "foundation/data/encoding.h"
 #include "foundation/data/mutable_utf16_string.h"
 #include "foundation/data/unit_array.h"
-#include "foundation/data/utf16_builder.h"
+#include "foundation/data/utf16_string.h"
 #include "foundation/data/utf8_encoding.h"
 
 namespace rzfoundation {
@@ -33,11 +34,22 @@ UTF16String* StringWithUTF16(const UniChar* text) {
 }
 
 UTF16String* CreateStringWithBytes(const void* bytes, std::int64_t count, IRZEncoding* encoding) {
-  // Decoded straight into a block of the string layout, which then only
-  // shrinks to become the string.
-  UTF16Builder builder;
-  builder.AppendBytes(bytes, count, encoding);
-  return builder.TakeString(builder.GetLength());
+  CheckBuffer(bytes, count);
+  CheckNotNull(encoding);
+  const auto* input = static_cast<const std::uint8_t*>(bytes);
+  // The counting pass sizes the string's block exactly, so the text is
+  // decoded once, in place, and the block is never resized.
+  const std::int64_t units = encoding->DecodedLength(input, count);
+  if (units > INT32_MAX) base::RaiseOutOfMemory();
+  void* block = base::AllocateMemory((kUTF16StringHeaderUnits + units + 1) * sizeof(UniChar));
+  std::int64_t written;
+  const std::int64_t consumed = encoding->Decode(
+      input, count, static_cast<UniChar*>(block) + kUTF16StringHeaderUnits, units, &written);
+  if (consumed != count) {
+    base::FreeMemory(block);
+    base::RaiseIllegalArgument("decode failed");
+  }
+  return UTF16String::Adopt(block, static_cast<std::int32_t>(written));
 }
 
 UTF16String* StringWithUTF8(const char* text) {

@@ -22,16 +22,18 @@ bool IsSpace(UniChar unit) { return std::iswspace(static_cast<std::wint_t>(unit)
 
 }  // namespace
 
-UTF16Builder::UTF16Builder(std::int32_t reserve) : UTF16Builder(&terminator_, 0) {
+UTF16Builder::UTF16Builder(std::int32_t reserve) : UTF16Builder(nullptr, 0) {
   if (reserve > 0) Reserve(reserve);
 }
 
+// The plain builder's terminator is named here, inside a constructor, as a
+// member may only be once construction has begun.
 UTF16Builder::UTF16Builder(UniChar* inlineBuffer, std::uint16_t inlineCapacity)
-    : buffer_(inlineBuffer),
+    : buffer_(inlineBuffer != nullptr ? inlineBuffer : &terminator_),
       length_(0),
       capacity_(inlineCapacity),
       inlineCapacity_(inlineCapacity),
-      inlineBuffer_(inlineBuffer),
+      inlineBuffer_(buffer_),
       terminator_(0) {}
 
 UTF16Builder::~UTF16Builder() {

@@ -64,6 +64,7 @@ class UTF16Builder : public IRZStringAppender {
   UTF16String* TakeAutoreleasedString(std::int32_t length);
 
  protected:
+  // A null inlineBuffer stands for the plain builder's room for the NUL.
   UTF16Builder(UniChar* inlineBuffer, std::uint16_t inlineCapacity);
 
  private:

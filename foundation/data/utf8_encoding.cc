@@ -1,5 +1,11 @@
 #include "foundation/data/utf8_encoding.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/data/literal.h"
 
 namespace rzfoundation {
@@ -44,6 +50,66 @@ void WriteSequence(std::uint32_t codePoint, int length, std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>(kLeadMarks[length] | codePoint);
 }
 
+// ASCII, the common case, needs none of the sequence arithmetic: these copy
+// the ASCII run at the start of the input, up to limit, and return its
+// length; a null destination only measures it. Where the processor has
+// 16-byte vectors, the run is tested and converted a vector at a time.
+std::int64_t NarrowASCIIRun(const UniChar* units, std::int64_t limit, std::uint8_t* destination) {
+  std::int64_t run = 0;
+#if defined(__SSE2__)
+  constexpr std::int64_t kWidth = 8;
+  // Converts the vector at start when it is all ASCII.
+  auto narrow = [&](std::int64_t start) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + start));
+    const __m128i nonASCII = _mm_and_si128(chunk, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonASCII, _mm_setzero_si128())) != 0xFFFF) return false;
+    if (destination != nullptr) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + start),
+                       _mm_packus_epi16(chunk, chunk));
+    }
+    return true;
+  };
+  while (run + kWidth <= limit && narrow(run)) run += kWidth;
+  // The last units, as one vector that overlaps units already converted.
+  if (run > 0 && run < limit && run + kWidth > limit && narrow(limit - kWidth)) run = limit;
+#endif
+  for (; run < limit && units[run] < 0x80; ++run) {
+    if (destination != nullptr) destination[run] = static_cast<std::uint8_t>(units[run]);
+  }
+  return run;
+}
+
+std::int64_t WidenASCIIRun(const std::uint8_t* bytes, std::int64_t limit, UniChar* destination) {
+  std::int64_t run = 0;
+#if defined(__SSE2__)
+  constexpr std::int64_t kWidth = 16;
+  // Converts the vector at start when it is all ASCII.
+  auto widen = [&](std::int64_t start) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+    if (_mm_movemask_epi8(chunk) != 0) return false;
+    if (destination != nullptr) {
+      auto* out = reinterpret_cast<__m128i*>(destination + start);
+      _mm_storeu_si128(out, _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+      _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+    }
+    return true;
+  };
+  while (run + kWidth <= limit && widen(run)) run += kWidth;
+  // The last bytes, as one vector that overlaps bytes already converted.
+  if (run > 0 && run < limit && run + kWidth > limit && widen(limit - kWidth)) run = limit;
+#endif
+  for (; run < limit && bytes[run] < 0x80; ++run) {
+    if (destination != nullptr) destination[run] = bytes[run];
+  }
+  return run;
+}
+
+// How many units or bytes an ASCII run may take: all that is left of the
+// input, or less when the destination has less room.
+std::int64_t RunLimit(std::int64_t left, const void* destination, std::int64_t room) {
+  return destination == nullptr ? left : std::min(left, room);
+}
+
 }  // namespace
 
 UTF8* UTF8::Instance() { return base::StaticInstance<UTF8>(); }
@@ -54,6 +120,15 @@ std::int64_t UTF8::Encode(const UniChar* units, std::int64_t count, std::uint8_t
   std::int64_t consumed = 0;
   std::int64_t written = 0;
   while (consumed < count) {
+    if (units[consumed] < 0x80) {
+      const std::int64_t run = NarrowASCIIRun(
+          units + consumed, RunLimit(count - consumed, destination, destinationSize - written),
+          destination == nullptr ? nullptr : destination + written);
+      if (run == 0) break;
+      consumed += run;
+      written += run;
+      continue;
+    }
     std::uint32_t codePoint = units[consumed];
     int width = 1;
     if (IsHighSurrogate(codePoint) && consumed + 1 < count && IsLowSurrogate(units[consumed + 1])) {
@@ -77,6 +152,14 @@ std::int64_t UTF8::Decode(const std::uint8_t* bytes, std::int64_t count, UniChar
   std::int64_t consumed = 0;
   std::int64_t written = 0;
   while (consumed < count && (destination == nullptr || written < destinationSize)) {
+    if (bytes[consumed] < 0x80) {
+      const std::int64_t run = WidenASCIIRun(
+          bytes + consumed, RunLimit(count - consumed, destination, destinationSize - written),
+          destination == nullptr ? nullptr : destination + written);
+      consumed += run;
+      written += run;
+      continue;
+    }
     const int trailing = TrailingCount(bytes[consumed]);
     if (count - consumed - 1 < trailing) break;
     std::uint32_t value = bytes[consumed];

@@ -10,15 +10,22 @@
 #include "foundation/data/checks.h"
 #include "foundation/data/data.h"
 #include "foundation/data/double_value.h"
+#include "foundation/data/exact_type.h"
+#include "foundation/data/hashed_map.h"
+#include "foundation/data/inline_list.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/list.h"
 #include "foundation/data/list_factory.h"
+#include "foundation/data/literal.h"
 #include "foundation/data/map.h"
 #include "foundation/data/map_factory.h"
+#include "foundation/data/mutable_array_list.h"
+#include "foundation/data/mutable_hashed_map.h"
 #include "foundation/data/nil.h"
 #include "foundation/data/number.h"
 #include "foundation/data/string.h"
 #include "foundation/data/string_factory.h"
+#include "foundation/data/utf16_string.h"
 #include "foundation/data/utf8_encoding.h"
 #include "foundation/io/big_endian.h"
 #include "foundation/io/channel.h"
@@ -117,6 +124,31 @@ void Serializer::Flush() { output_->Flush(); }
 
 IRZSerializer* Serializer::Serialize(const IRZType* value) {
   data::CheckNotNull(value);
+  // The classes the foundation itself makes are told by their exact type: a
+  // walk of the class hierarchy per cast costs more than writing most
+  // items. Each is of exactly one serializable kind, the one the ordered
+  // casts below would find.
+  if (data::IsExactly<data::UTF16String>(value)) {
+    WriteString(static_cast<const data::UTF16String*>(value));
+  } else if (data::IsExactly<data::RZLiteral>(value)) {
+    WriteString(static_cast<const data::RZLiteral*>(value));
+  } else if (data::IsExactly<data::Int>(value)) {
+    WriteNumber(static_cast<const data::Int*>(value));
+  } else if (data::IsExactly<data::MutableMap>(value)) {
+    WriteMap(static_cast<const data::MutableMap*>(value));
+  } else if (data::IsExactly<data::Map>(value)) {
+    WriteMap(static_cast<const data::Map*>(value));
+  } else if (data::IsExactly<data::MutableList>(value)) {
+    WriteList(static_cast<const data::MutableList*>(value));
+  } else if (data::IsExactly<data::List>(value)) {
+    WriteList(static_cast<const data::List*>(value));
+  } else {
+    SerializeByCasts(value);
+  }
+  return this;
+}
+
+void Serializer::SerializeByCasts(const IRZType* value) {
   if (auto* string = dynamic_cast<const data::IRZString*>(value)) {
     WriteString(string);
   } else if (auto* bytes = dynamic_cast<const data::IRZData*>(value)) {
@@ -136,7 +168,6 @@ IRZSerializer* Serializer::Serialize(const IRZType* value) {
   } else {
     base::RaiseIllegalArgument("RZSerialize unknown Type: %@", value);
   }
-  return this;
 }
 
 void Serializer::WriteWord(std::uint32_t id) {

@@ -56,6 +56,8 @@ class Serializer final : public IRZSerializer {
   Serializer(IRZChannel* input, IRZChannel* output);
   ~Serializer() override;
 
+  // The kind found by checked casts in their fixed order.
+  void SerializeByCasts(const IRZType* value);
   void WriteWord(std::uint32_t id);
   void WriteWord(std::uint32_t id, std::uint32_t word);
   void WriteLong(std::uint32_t id, std::uint64_t word);

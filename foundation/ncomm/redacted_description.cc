@@ -2,6 +2,7 @@
 
 #include "foundation/data/collection_description.h"
 #include "foundation/data/list.h"
+#include "foundation/data/literal.h"
 #include "foundation/data/map.h"
 #include "foundation/data/string.h"
 #include "foundation/data/utf16_builder.h"
@@ -37,6 +38,11 @@ data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType*
   data::UTF16BuilderT<255> text;
   DescribeRedacted(text, call, value);
   return text.TakeAutoreleasedString(text.GetLength());
+}
+
+data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response) {
+  if (AnswersWithSecret(call)) return data::MakeLiteral(kMask, sizeof kMask - 1);
+  return RedactedDescription(call, response);
 }
 
 }  // namespace ncomm

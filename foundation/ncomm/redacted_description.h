@@ -22,6 +22,10 @@ void DescribeRedacted(data::IRZStringAppender& appender, const data::IRZString* 
                       const IRZType* value);
 // The same text as a string, autoreleased.
 data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType* value);
+// For a response that has not the shape of an answer, which cannot tell
+// where its secret is: "<redacted>" as a whole when call answers with a
+// secret (AnswersWithSecret), else RedactedDescription. Autoreleased.
+data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response);
 
 }  // namespace ncomm
 }  // namespace rzfoundation

@@ -58,7 +58,7 @@ INCResult* Interpret(INCRequest* request, IRZType* response, INCListener& listen
       return nullptr;
     default:
       base::RaiseException("Unknown response format: %@",
-                           RedactedDescription(request->GetCall(), response));
+                           RedactedResponseDescription(request->GetCall(), response));
   }
 }
 
@@ -71,7 +71,7 @@ INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener
     return Interpret(request, response, listener);
   } catch (const base::RZBadCast& badCast) {
     base::RaiseException("Bad response (%@): %@", badCast.Message(),
-                         RedactedDescription(request->GetCall(), response));
+                         RedactedResponseDescription(request->GetCall(), response));
   }
 }
 

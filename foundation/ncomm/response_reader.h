@@ -22,8 +22,9 @@ class INCResult;
 // kind, including a cast that fails inside the listener; and the list's
 // RZOutOfRange for fewer than two elements. Entries that are not looked at
 // are never checked. The response quoted by either RZException has the
-// secrets of the request's call masked (DescribeRedacted); the agent's own
-// error text is passed on as it came.
+// secrets of the request's call masked, and is not quoted at all for a call
+// whose answer carries a secret (RedactedResponseDescription); the agent's
+// own error text is passed on as it came.
 INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener& listener);
 
 // Interprets the messages that receive returns, one at a time, until one

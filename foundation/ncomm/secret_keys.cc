@@ -11,7 +11,11 @@ bool IsSecretEntry(const data::IRZString* call, const IRZType* key) {
   if (RZ_LITERAL("clientsecret")->Equals(key) || RZ_LITERAL("proxypassword")->Equals(key)) {
     return true;
   }
-  return RZ_LITERAL("message")->Equals(key) && RZ_LITERAL("kwex.vuqfetchaccesstoken")->Equals(call);
+  return RZ_LITERAL("message")->Equals(key) && AnswersWithSecret(call);
+}
+
+bool AnswersWithSecret(const data::IRZString* call) {
+  return RZ_LITERAL("kwex.vuqfetchaccesstoken")->Equals(call);
 }
 
 }  // namespace ncomm

@@ -17,6 +17,8 @@ namespace ncomm {
 // Whether the value under key, in the parameters or results of call, is a
 // secret. Either may be null or of another kind than a string.
 bool IsSecretEntry(const data::IRZString* call, const IRZType* key);
+// Whether the agent's answer to call carries a secret.
+bool AnswersWithSecret(const data::IRZString* call);
 
 }  // namespace ncomm
 }  // namespace rzfoundation

@@ -1,6 +1,7 @@
 #include "platform/posix/pipe_socket.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,8 +19,20 @@ sockaddr_un AddressOf(const std::string& path) {
   return address;
 }
 
+// A process may run with a standard descriptor closed. A socket given that
+// number would be taken for the standard stream (GetStdHandle), and the
+// log would be written into the pipe.
+int AboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 DWORD NewSocket(int* fd) {
-  *fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  *fd = AboveStandardDescriptors(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   return *fd < 0 ? Win32ErrorFromErrno(errno) : ERROR_SUCCESS;
 }
 

@@ -65,8 +65,9 @@ uintptr_t StartThread(unsigned stackSize, std::unique_ptr<ThreadStart> start) {
   int error = pthread_attr_init(&attributes);
   if (error == 0) error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   if (error == 0 && stackSize != 0) {
-    error = pthread_attr_setstacksize(
-        &attributes, stackSize < PTHREAD_STACK_MIN ? size_t{PTHREAD_STACK_MIN} : stackSize);
+    error = pthread_attr_setstacksize(&attributes, stackSize < PTHREAD_STACK_MIN
+                                                       ? static_cast<size_t>(PTHREAD_STACK_MIN)
+                                                       : stackSize);
   }
   HANDLE handle = error == 0 ? InsertHandle(*start->object) : nullptr;
   if (error == 0 && handle == nullptr) error = ENOMEM;

@@ -21,6 +21,7 @@
 #include "foundation/system/sys_error.h"
 #include "foundation/system/win32_calls.h"
 #include "platform/win32.h"
+#include "support/marker_forms.h"
 #include "support/pipe_folder.h"
 #include "support/reference_agent.h"
 
@@ -176,7 +177,7 @@ TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecre
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   }
   for (const std::string& hidden : {secret, password, tokenText}) {
-    EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in\n" << text;
+    EXPECT_EQ(test_agent::MarkerFormIn(text, hidden), "") << hidden << " in\n" << text;
   }
 }
 

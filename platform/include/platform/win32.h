@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <process.h>
+#include <psapi.h>
 #include <shellapi.h>
 #include <stdio.h>
 

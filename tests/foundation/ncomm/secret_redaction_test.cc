@@ -276,7 +276,9 @@ const BadResponseCase kBadResponseCases[] = {
      "Unknown response format: "},
 };
 
-TEST_F(SecretRedactionTest, ABadAnswerToATokenRequestQuotesItWithoutTheToken) {
+// A bad answer has no shape that tells where the token is in it, so none
+// of it is quoted.
+TEST_F(SecretRedactionTest, ABadAnswerToATokenRequestIsNotQuoted) {
   NCRequest* request = TokenRequest();
   NullListener listener;
   for (const BadResponseCase& c : kBadResponseCases) {
@@ -284,9 +286,7 @@ TEST_F(SecretRedactionTest, ABadAnswerToATokenRequestQuotesItWithoutTheToken) {
     IRZType* response = c.response();
     const std::string message = WithoutAddresses(
         RaisedMessage<base::RZException>([&] { InterpretResponse(request, response, listener); }));
-    EXPECT_EQ(message, c.prefix + Masked(Described(response)));
-    EXPECT_EQ(message.find(kMarker), std::string::npos);
-    EXPECT_NE(message.find("\tmessage = <redacted>\r\n"), std::string::npos);
+    EXPECT_EQ(message, std::string(c.prefix) + kMask);
   }
 }
 
@@ -299,17 +299,15 @@ TEST_F(SecretRedactionTest, ABadCastOfATokenNamesOnlyTheClasses) {
   } listener;
   EXPECT_EQ(RaisedMessage<base::RZBadCast>([] { CheckedCast<data::IRZMap>(Str(kToken)); }),
             "Cannot cast <rzfoundation::data::UTF16String> to <rzfoundation::data::IRZMap>");
-  // The cast inside the listener quotes the progress report, which holds no
-  // secret entry.
+  // The cast inside the listener fails the progress report, which is then
+  // not quoted either.
   IRZType* report = ListOf({Num(2), MapOf({Str("taskname"), Str("copy"), Str("message"),
                                            Str(kToken), Str("progress"), Num(1)})});
   const std::string message = WithoutAddresses(
       RaisedMessage<base::RZException>([&] { InterpretResponse(request, report, listener); }));
-  EXPECT_EQ(message,
-            "Bad response (Cannot cast <rzfoundation::data::UTF16String> to "
-            "<rzfoundation::data::IRZMap>): " +
-                Masked(Described(report)));
-  EXPECT_EQ(message.find(kMarker), std::string::npos);
+  EXPECT_EQ(message, std::string("Bad response (Cannot cast <rzfoundation::data::UTF16String> to "
+                                 "<rzfoundation::data::IRZMap>): ") +
+                         kMask);
 }
 
 TEST_F(SecretRedactionTest, OtherCallsQuoteTheirMessage) {

@@ -82,6 +82,33 @@ TEST(MonitorTest, FreeRecordsServeOtherObjectsWithoutAllocating) {
   EXPECT_EQ(MonitorTable::Shared().GetRecordCount(), records);
 }
 
+// A record stands for one object after another, so two records can be
+// taken in both orders although no two objects ever are: the thread
+// sanitizer tree must not report that as a potential deadlock.
+TEST(MonitorTest, ReusedRecordsTakenInTheOtherOrderAreNoLockOrderInversion) {
+  RZRef<Lockable> outer = NewLockable();
+  RZRef<Lockable> inner = NewLockable();
+  MonitorRecord* outerRecord;
+  MonitorRecord* innerRecord;
+  {
+    RZSynchronized holdOuter(outer.Get());
+    RZSynchronized holdInner(inner.Get());
+    outerRecord = holdOuter.GetRecord();
+    innerRecord = holdInner.GetRecord();
+  }
+  // A placeholder takes the first free record, so that the next object gets
+  // the second; once the placeholder has let go, the first is free again.
+  RZRef<Lockable> placeholder = NewLockable();
+  RZRef<Lockable> later = NewLockable();
+  RZRef<Lockable> latest = NewLockable();
+  auto holdPlaceholder = std::make_unique<RZSynchronized>(placeholder.Get());
+  RZSynchronized holdLater(later.Get());
+  holdPlaceholder.reset();
+  RZSynchronized holdLatest(latest.Get());
+  EXPECT_EQ(holdLater.GetRecord(), innerRecord);
+  EXPECT_EQ(holdLatest.GetRecord(), outerRecord);
+}
+
 // Runs in a fresh process, so that the table is seen from its first use.
 void ReportTableGrowth() {
   MonitorTable& table = MonitorTable::Shared();

@@ -12,18 +12,24 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/base/checked_cast.h"
+#include "foundation/base/ref.h"
 #include "foundation/data/format.h"
 #include "foundation/data/int_value.h"
+#include "foundation/data/list.h"
 #include "foundation/data/list_factory.h"
 #include "foundation/data/map.h"
 #include "foundation/data/map_factory.h"
 #include "foundation/data/mutable_map.h"
 #include "foundation/data/string.h"
 #include "foundation/data/string_factory.h"
+#include "foundation/io/memory_channel.h"
+#include "foundation/io/serializer.h"
 #include "foundation/ncomm/request.h"
 #include "foundation/system/environment.h"
 #include "hestalclient.h"
 #include "support/log_capture.h"
+#include "support/marker_forms.h"
 #include "support/reference_agent.h"
 #include "support/requests_received.h"
 #include "support/test_agent.h"
@@ -33,6 +39,7 @@ namespace {
 
 namespace data = rzfoundation::data;
 using rzfoundation::IRZType;
+using rzfoundation::RZRef;
 using rzfoundation::system::IRZEnvironment;
 using test_agent::CaptureLog;
 using test_agent::CountErrorLines;
@@ -65,7 +72,9 @@ const Canary& Markers() {
   static const Canary canary = [] {
     const std::string serial = std::to_string(IRZEnvironment::Shared()->GetProcessId()) + "-" +
                                std::to_string(std::time(nullptr));
-    return Canary{"canary-secret-" + serial, "canary-password-" + serial, "canary-token-" + serial};
+    // A blank, a slash and a plus, which URL encodings change.
+    return Canary{"canary secret/" + serial + "+x", "canary password/" + serial + "+y",
+                  "canary token/" + serial + "+z"};
   }();
   return canary;
 }
@@ -75,6 +84,8 @@ const Canary& Markers() {
 struct AnswerCase {
   const char* serviceId;
   IRZType* (*message)();
+  // A second message, or null.
+  IRZType* (*then)() = nullptr;
 };
 
 IRZType* TokenText() { return Text(Markers().token.c_str()); }
@@ -99,6 +110,9 @@ const AnswerCase kAnswers[] = {
        return test_agent::Result(Results(Number(0), map));
      }},
     {"token-without-status", [] { return test_agent::Result(Results(nullptr, TokenText())); }},
+    // A progress message, read past, before the answer.
+    {"token-in-progress", [] { return test_agent::Progress(Markers().token.c_str(), 0.5); },
+     [] { return test_agent::Result(Results(Number(0), Text("answered"))); }},
     {"token-unknown-format",
      [] { return test_agent::Response(7, Results(Number(0), TokenText())); }},
     {"token-bad-format",
@@ -111,7 +125,9 @@ const AnswerCase kAnswers[] = {
 std::vector<IRZType*> Answer(IRZType* request) {
   const std::string serviceId = Utf8(test_agent::ParamsOf(request)->Get(Text("qor.serviceId")));
   for (const AnswerCase& c : kAnswers) {
-    if (serviceId == c.serviceId) return {c.message()};
+    if (serviceId != c.serviceId) continue;
+    if (c.then != nullptr) return {c.message(), c.then()};
+    return {c.message()};
   }
   return {test_agent::Result(Results(Number(0), Text("answered")))};
 }
@@ -383,13 +399,95 @@ TEST_F(IdentityExportsTest, SecretsAndTokensNeverReachTheLog) {
     failures += static_cast<std::size_t>(status.error);
     FreeStatusData(&status);
   }
-  // All but the answers "status-3" (twice) and "token" fail, each with its
-  // line, so the log holds every failure's text.
-  EXPECT_EQ(failures, outcomes.size() - 3);
+  // All but the answers "status-3" (twice), "token" and "token-in-progress"
+  // fail, each with its line, so the log holds every failure's text.
+  EXPECT_EQ(failures, outcomes.size() - 4);
   EXPECT_EQ(static_cast<std::size_t>(CountErrorLines(log)), failures) << log;
   for (const std::string& marker : {Markers().secret, Markers().password, Markers().token}) {
-    EXPECT_EQ(log.find(marker), std::string::npos) << marker << " in\n" << log;
+    EXPECT_EQ(test_agent::MarkerFormIn(log, marker), "") << marker << " in\n" << log;
   }
+}
+
+// A value as the agent sends it, to send cut short.
+std::string ValueBytes(IRZType* value) {
+  RZRef<rzfoundation::io::MemoryChannel> channel(rzfoundation::io::MemoryChannel::Create());
+  rzfoundation::io::Serializer::Create(channel.Get(), channel.Get())->Serialize(value)->Flush();
+  const rzfoundation::io::Bytes& bytes = channel->Output();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+using IdentityProtocolTest = test_agent::UserPipesTest;
+
+// An agent that breaks the protocol where the token would come, each
+// connection in another way. A connection whose bad answer was read whole
+// goes back to the pool, so the next request may fail on it first.
+TEST_F(IdentityProtocolTest, SecretsAndTokensStayOutOfTheLogWhenTheAgentBreaksTheProtocol) {
+  const std::string token = Markers().token;
+  const std::string answer = ValueBytes(test_agent::Result(Results(Number(0), TokenText())));
+  IRZType* const tokenFirst[] = {TokenText(), Results(Number(0), TokenText())};
+  // The four bytes of an id no value has.
+  const std::string unknownId("\0\0\0\x63", 4);
+  const std::vector<Script> breaks = {
+      // Cut short in the middle of the token.
+      Script()
+          .Greet()
+          .ReceiveValue()
+          .SendBytes(answer.substr(0, answer.size() - token.size() / 2))
+          .Close(),
+      // The token alone where the answer belongs.
+      Script().Greet().ReceiveValue().SendValue(TokenText()).Close(),
+      // The token where the answer's format belongs.
+      Script().Greet().ReceiveValue().SendValue(data::ListWithItems(2, tokenFirst)).Close(),
+      // The token behind an id no value has.
+      Script().Greet().ReceiveValue().SendBytes(unknownId + token).Close(),
+      // The token after a wrong stream tag.
+      Script().ReceiveBytes(8).SendBytes(test_agent::StreamTag("XXXX") + token).Close(),
+  };
+  TestAgent& agent = ServeControlPipe(breaks);
+  const std::string secret = Markers().secret;
+  int calls = 0;
+  int failures = 0;
+  const std::string log = CaptureLog([&] {
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+      // Until a new connection has served the next script.
+      for (int attempt = 0; attempt < 3 && agent.ConnectionCount() <= static_cast<int>(i);
+           ++attempt) {
+        StatusData status =
+            VUQFetchAccessToken("svc", "ref", "client", secret.c_str(), "u", "v", "w");
+        ++calls;
+        failures += status.error;
+        FreeStatusData(&status);
+      }
+    }
+  });
+  Terminate2();
+  EXPECT_EQ(agent.ConnectionCount(), static_cast<int>(breaks.size()));
+  EXPECT_EQ(failures, calls);
+  EXPECT_EQ(CountErrorLines(log), failures) << log;
+  for (const std::string& marker : {secret, token}) {
+    EXPECT_EQ(test_agent::MarkerFormIn(log, marker), "") << marker << " in\n" << log;
+  }
+}
+
+// Where an answer has no shape, nothing tells where a token would be in it:
+// for a token request it is not shown at all, for another call it is.
+TEST_F(IdentityProtocolTest, AMalformedAnswerToATokenRequestIsLoggedWithoutItsContents) {
+  ServeControlPipe(Script().Greet().Serve([](IRZType* request) {
+    IRZType* call = rzfoundation::CheckedCast<data::IRZList>(request)->ItemAt(0);
+    const bool tokenCall = Utf8(call) == "kwex.vuqfetchaccesstoken";
+    return std::vector<IRZType*>{tokenCall ? TokenText() : Text("visible")};
+  }));
+  const std::string badCast =
+      "rzfoundation::base::RZException: Bad response (Cannot cast "
+      "<rzfoundation::data::UTF16String> to <rzfoundation::data::IRZList>): ";
+  StatusData status = {};
+  ExpectLogged(
+      CaptureLog([&] { status = VUQFetchAccessToken("svc", "ref", "client", "s", "u", "v", "w"); }),
+      (badCast + "<redacted>\r\n").c_str());
+  EXPECT_EQ(status.error, 1);
+  ExpectLogged(CaptureLog([&] { status = VUQSetProxyCredentials("svc", "user", "p"); }),
+               (badCast + "visible\r\n").c_str());
+  EXPECT_EQ(status.error, 1);
 }
 
 // The reference agent, started by the library on the user's control pipe.

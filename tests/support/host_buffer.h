@@ -1,0 +1,48 @@
+// What a host does with what the invocation exports hand out: reads the
+// string, then gives it back; and waits for the callback of an InvokeAsync.
+#ifndef TESTS_SUPPORT_HOST_BUFFER_H_
+#define TESTS_SUPPORT_HOST_BUFFER_H_
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "hestalclient.h"
+
+namespace test_agent {
+
+// The block's text, or "(NULL)"; the block is freed.
+inline std::string TakeResponse(char* block) {
+  if (block == nullptr) return "(NULL)";
+  std::string text(block);
+  FreeBuffer(block);
+  return text;
+}
+
+// The same, with a failure for NULL.
+inline std::string TakeBuffer(char* block) {
+  if (block == nullptr) ADD_FAILURE() << "NULL returned";
+  return TakeResponse(block);
+}
+
+// InvokeAsync, and the response its callback delivers; "(no callback)"
+// when none came within patience. One at a time.
+inline std::string AwaitAsyncResponse(const char* serviceId, const char* function,
+                                      const char* request, std::chrono::seconds patience) {
+  // Outlives a callback that comes too late.
+  static std::promise<std::string> response;
+  response = std::promise<std::string>();
+  std::future<std::string> delivered = response.get_future();
+  const AsyncCallback keep = [](const char*, const char*, const char* text) {
+    response.set_value(text);
+  };
+  TakeBuffer(InvokeAsync(keep, serviceId, function, request));
+  if (delivered.wait_for(patience) != std::future_status::ready) return "(no callback)";
+  return delivered.get();
+}
+
+}  // namespace test_agent
+
+#endif  // TESTS_SUPPORT_HOST_BUFFER_H_
