@@ -4,9 +4,11 @@ and one JSON file.
 
 Each benchmark is reported by the median of its repetitions. The table is
 driven by ROWS: a row names a benchmark and, optionally, a reference
-benchmark of the same run; its ratio is ours / reference in time, and a goal
-is met when the ratio is at most the row's threshold. Benchmarks no row
-names are listed under "other" with their absolute figures.
+benchmark of the same run; its ratio is ours / reference, in time or in the
+row's counter, and a goal is met when the ratio (or, without a reference,
+the figure itself) is at most the row's threshold, or at least it for rows
+where more is better. Benchmarks no row names are listed under "other" with
+their absolute figures.
 """
 
 import argparse
@@ -24,6 +26,9 @@ class Row:
     reference: Optional[str] = None
     goal: Optional[str] = None
     threshold: Optional[float] = None
+    # The figure compared: a counter of the benchmark, else its time.
+    counter: Optional[str] = None
+    more_is_better: bool = False
 
 
 SAMPLE_TREES = ("handshake", "invoke", "records")
@@ -66,9 +71,60 @@ def foundation_rows():
     ]
 
 
+def invoke_rows():
+    section = "Invoke round trip vs a raw socket ping-pong of the same bytes"
+    raw = "BM_RawPingPong"
+    direct = "BM_RawInvokeToAgent/real_time/threads:1"
+    return [
+        Row(section, "raw socket, median", raw, counter="median_ns"),
+        Row(section, "raw socket, p99", raw, counter="p99_ns"),
+        Row(section, "Invoke, median", "BM_InvokeRoundTrip", raw, "<= 1.5x raw", 1.5, "median_ns"),
+        Row(section, "Invoke, p99", "BM_InvokeRoundTrip", raw, "<= 2x raw", 2.0, "p99_ns"),
+        Row(section, "plain client to the reference agent, median", direct, raw,
+            counter="median_ns"),
+    ]
+
+
+def throughput_rows():
+    section = "Parallel throughput (calls/s; the invocation service has 2 connections)"
+    rows = []
+    for label, family in (("Invoke", "BM_InvokeThroughput"),
+                          ("InvokeAsync", "BM_InvokeAsyncThroughput"),
+                          ("plain client to the agent", "BM_RawInvokeToAgent")):
+        single = f"{family}/real_time/threads:1"
+        rows.append(Row(section, f"{label}, 1 thread", single, counter="items_per_second"))
+        for threads in ((2, 4, 8) if family != "BM_RawInvokeToAgent" else (2,)):
+            goal = (">= 1.8x 1 thread", 1.8) if family != "BM_RawInvokeToAgent" else (None, None)
+            rows.append(Row(section, f"{label}, {threads} threads",
+                            f"{family}/real_time/threads:{threads}", single, goal[0], goal[1],
+                            "items_per_second", more_is_better=True))
+    return rows
+
+
+def memory_rows():
+    section = "Allocations and memory"
+    return [
+        Row(section, "heap allocations per warm Invoke", "BM_InvokeAllocations"),
+        Row(section, "resident memory growth, 10,000 → 100,000 calls (KiB)",
+            "BM_InvokeResidentMemory/iterations:1/real_time", goal="no growth", threshold=0,
+            counter="rss_growth_kib"),
+    ]
+
+
+def cold_start_rows():
+    section = "Cold start (first Invoke, no agent running)"
+    return [
+        Row(section, "first Invoke to its result", "BM_ColdStartInvoke/iterations:3/manual_time",
+            goal="<= 1.2 s", threshold=1.2e9, counter="median_ns"),
+        Row(section, "agent start to its pipe accepting", "BM_AgentStart/iterations:3/manual_time",
+            counter="median_ns"),
+    ]
+
+
 # The table, in order. Add rows here; a row whose benchmark did not run (a
 # filter, a binary that was not built) is left out.
-ROWS = serializer_rows() + foundation_rows()
+ROWS = (serializer_rows() + foundation_rows() + invoke_rows() + throughput_rows() +
+        memory_rows() + cold_start_rows())
 
 # Fields of a benchmark record that are not counters.
 STANDARD_FIELDS = {
@@ -150,20 +206,38 @@ def describe(name, medians, spreads, errors):
     return entry
 
 
+def figure(record, counter):
+    """The row's figure of one record: its counter, else its time; None when
+    the record lacks the counter."""
+    if counter is None:
+        return nanoseconds(record)
+    return counters(record).get(counter)
+
+
 def evaluate(row, medians, spreads, errors):
     entry = {"section": row.section, "label": row.label}
     entry.update(describe(row.benchmark, medians, spreads, errors))
+    record = medians.get(row.benchmark)
+    value = None if record is None else figure(record, row.counter)
+    if row.counter and value is not None:
+        entry["figure"] = row.counter
+        entry["value"] = value
+    compared = value
     if row.reference:
         entry["reference"] = row.reference
         reference = medians.get(row.reference)
-        if "median_ns" in entry and reference is not None:
-            entry["reference_ns"] = nanoseconds(reference)
-            entry["ratio"] = entry["median_ns"] / entry["reference_ns"]
-            if row.threshold is not None:
-                entry["goal"] = row.goal
-                entry["goal_met"] = entry["ratio"] <= row.threshold
-    if row.goal and "goal" not in entry:
+        base = None if reference is None else figure(reference, row.counter)
+        compared = None
+        if value is not None and base:
+            entry["reference_value"] = base
+            entry["ratio"] = compared = value / base
+    if row.goal:
         entry["goal"] = row.goal
+    if row.threshold is not None and compared is not None:
+        if row.more_is_better:
+            entry["goal_met"] = compared >= row.threshold
+        else:
+            entry["goal_met"] = compared <= row.threshold
     return entry
 
 

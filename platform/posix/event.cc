@@ -7,7 +7,7 @@
 namespace platform {
 
 void EventObject::Set() {
-  SignalChange change;
+  SignalChange change(this);
   signaled_ = true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/posix/overlapped.h"
 
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -15,6 +16,9 @@ struct PendingTransfer {
   std::shared_ptr<EventObject> event;  // null when the record has none
   DWORD thread;
   std::unique_ptr<Transfer> transfer;
+  // Its last attempt failed and no poll has reported its descriptor ready
+  // since: another attempt would fail as well.
+  bool quiet;
 };
 
 constexpr size_t kNotPending = static_cast<size_t>(-1);
@@ -35,9 +39,11 @@ void EndPending(size_t index, DWORD code) {
   std::vector<PendingTransfer>& pending = Pending();
   PendingTransfer& ended = pending[index];
   Complete(ended.overlapped, *ended.transfer, code);
-  if (ended.event != nullptr) ended.event->SetLocked();
+  std::shared_ptr<EventObject> event = std::move(ended.event);
+  OVERLAPPED* record = ended.overlapped;
+  if (event != nullptr) event->SetLocked();
   pending.erase(pending.begin() + index);
-  WakeWaiters();
+  WakeWaitersOf(event.get(), record);
 }
 
 size_t FindPending(const OVERLAPPED* overlapped) {
@@ -48,13 +54,50 @@ size_t FindPending(const OVERLAPPED* overlapped) {
   return kNotPending;
 }
 
+bool HasDescriptor(const Transfer& transfer) { return transfer.Readiness().fd >= 0; }
+
 // True when the attempt ended the transfer, which is then no longer pending.
 bool AttemptPending(size_t index) {
+  PendingTransfer& attempted = Pending()[index];
   DWORD code;
-  if (!Pending()[index].transfer->Attempt(&code)) return false;
+  if (!attempted.transfer->Attempt(&code)) {
+    attempted.quiet = HasDescriptor(*attempted.transfer);
+    return false;
+  }
   EndPending(index, code);
   return true;
 }
+
+bool Awaits(const Waiter& waiter, const PendingTransfer& pending) {
+  return waiter.AwaitsRecord(pending.overlapped) ||
+         (pending.event != nullptr && waiter.AwaitsObject(pending.event.get()));
+}
+
+bool Watches(const Waiter& waiter, const PendingTransfer& pending) {
+  return Awaits(waiter, pending) ||
+         !OtherWaiterAwaits(&waiter, pending.event.get(), pending.overlapped);
+}
+
+// Before a new transfer of `owner` in the direction of `events` makes its
+// first attempt, so that it does not overtake one that could move on.
+void AdvanceTransfersOf(const HandleObject* owner, short events) {
+  std::vector<PendingTransfer>& pending = Pending();
+  for (size_t i = 0; i < pending.size();) {
+    if (pending[i].owner == owner && pending[i].transfer->Readiness().events == events &&
+        AttemptPending(i)) {
+      continue;
+    }
+    ++i;
+  }
+}
+
+class RecordWaiter final : public Waiter {
+ public:
+  explicit RecordWaiter(const OVERLAPPED* record) : Waiter(record) {}
+
+  bool Satisfied() override { return HasOverlappedIoCompleted(record()); }
+  bool AwaitsObject(const Waitable* /*object*/) const override { return false; }
+};
 
 BOOL Result(const OVERLAPPED* overlapped, DWORD* transferred) {
   if (transferred != nullptr) *transferred = static_cast<DWORD>(overlapped->InternalHigh);
@@ -67,22 +110,18 @@ BOOL Result(const OVERLAPPED* overlapped, DWORD* transferred) {
 // With `lock` holding the signal lock.
 BOOL AwaitResult(std::unique_lock<std::mutex>& lock, OVERLAPPED* overlapped, DWORD* transferred,
                  bool wait) {
-  std::vector<pollfd> fds;
-  for (;;) {
-    fds.clear();
-    try {
-      AdvanceTransfers(&fds);
-    } catch (const std::bad_alloc&) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return FALSE;
-    }
-    if (HasOverlappedIoCompleted(overlapped)) return Result(overlapped, transferred);
-    if (!wait) {
+  RecordWaiter waiter(overlapped);
+  const WaitDeadline now = std::chrono::steady_clock::now();
+  switch (Wait(lock, &waiter, wait ? nullptr : &now)) {
+    case WaitEnd::kSatisfied:
+      return Result(overlapped, transferred);
+    case WaitEnd::kTimedOut:
       SetLastError(ERROR_IO_INCOMPLETE);
       return FALSE;
-    }
-    if (!PollUnlocked(lock, &fds, nullptr)) return FALSE;
+    case WaitEnd::kFailed:
+      break;
   }
+  return FALSE;
 }
 
 }  // namespace
@@ -101,7 +140,7 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
     if (event == nullptr) return FALSE;
   }
   std::unique_lock<std::mutex> lock(SignalMutex());
-  AdvanceTransfers(nullptr);
+  AdvanceTransfersOf(owner, transfer->Readiness().events);
   if (event != nullptr) event->ResetLocked();
   DWORD code;
   if (transfer->Attempt(&code)) {
@@ -112,22 +151,24 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
     Complete(record, *transfer, code);
     if (event != nullptr) {
       event->SetLocked();
-      WakeWaiters();
+      WakeWaitersOf(event.get(), nullptr);
     }
     if (transferred != nullptr) *transferred = transfer->transferred();
     return TRUE;
   }
   record->Internal = STATUS_PENDING;
   record->InternalHigh = 0;
+  const EventObject* awaited = event.get();
   try {
+    const bool quiet = HasDescriptor(*transfer);
     Pending().push_back(
-        {owner, record, std::move(event), GetCurrentThreadId(), std::move(transfer)});
+        {owner, record, std::move(event), GetCurrentThreadId(), std::move(transfer), quiet});
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
   // A thread that already waits for the event has a transfer to poll now.
-  WakeWaiters();
+  WakeWaitersOf(awaited, nullptr);
   if (overlapped != nullptr) {
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
@@ -142,13 +183,37 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
   return result;
 }
 
-void AdvanceTransfers(std::vector<pollfd>* fds) {
+void AdvanceTransfers(const Waiter& waiter, std::vector<pollfd>* fds) {
   std::vector<PendingTransfer>& pending = Pending();
   for (size_t i = 0; i < pending.size();) {
-    if (AttemptPending(i)) continue;
-    if (fds != nullptr) fds->push_back(pending[i].transfer->Readiness());
+    if (!Watches(waiter, pending[i])) {
+      ++i;
+      continue;
+    }
+    if (!pending[i].quiet && AttemptPending(i)) continue;
+    fds->push_back(pending[i].transfer->Readiness());
     ++i;
   }
+}
+
+void MarkReady(const std::vector<pollfd>& polled) {
+  for (const pollfd& fd : polled) {
+    if (fd.revents == 0) continue;
+    for (PendingTransfer& pending : Pending()) {
+      pollfd readiness = pending.transfer->Readiness();
+      if (readiness.fd == fd.fd && readiness.events == fd.events) pending.quiet = false;
+    }
+  }
+}
+
+bool LeavesTransfersUnwatched(const Waiter& waiter) {
+  for (const PendingTransfer& pending : Pending()) {
+    if (Awaits(waiter, pending) &&
+        !OtherWaiterAwaits(&waiter, pending.event.get(), pending.overlapped)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int EndTransfers(const HandleObject* owner, DWORD code, const OVERLAPPED* overlapped,

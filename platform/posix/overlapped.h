@@ -1,14 +1,18 @@
 // Overlapped transfers. The layer has no thread of its own, so pending
-// transfers move on while the process's threads call in: every wait
-// function, GetOverlappedResult and the start of another transfer make an
-// attempt at each pending transfer, and a wait polls their descriptors until
-// one is ready or a signal changes. A pending transfer thus ends as soon as
-// some thread waits for anything, as if the system had moved it on, and only
-// a process with no thread waiting leaves it where it is, which no caller
-// can tell from a slow peer. Every attempt is one non-blocking system call
-// made under the signal lock, so that two threads never run one transfer at
-// once, and a transfer that has ended (completed, cancelled, or its handle
-// closed) never touches the caller's buffer again.
+// transfers move on while the process's threads call in: a thread that waits
+// (a wait function, GetOverlappedResult, a transfer without a record) polls
+// the descriptors of the transfers it waits for, by their event or record,
+// and of those that no other thread waits for, and makes an attempt at each
+// that its descriptor reports ready. A pending transfer thus ends as soon as
+// a thread waits for it, or waits for anything while no one waits for it, as
+// if the system had moved it on. A transfer that loses its last waiter is
+// taken on by the other waiting threads; one that no thread has waited for
+// yet waits for the next thread to begin or wake in a wait. The start of a
+// transfer first makes an attempt at its handle's pending transfers of the
+// same direction, so that none is overtaken. Every attempt is made of
+// non-blocking system calls under the signal lock, so that two threads
+// never run one transfer at once, and a transfer that has ended (completed,
+// cancelled, or its handle closed) never touches the caller's buffer again.
 #ifndef PLATFORM_POSIX_OVERLAPPED_H_
 #define PLATFORM_POSIX_OVERLAPPED_H_
 
@@ -38,7 +42,7 @@ class Transfer {
   virtual bool Attempt(DWORD* code) = 0;
 
   // With the signal lock held: the descriptor and events that let the next
-  // attempt make progress.
+  // attempt make progress; with no descriptor (-1), every turn makes one.
   virtual pollfd Readiness() const = 0;
 
   // The bytes moved so far.
@@ -59,9 +63,19 @@ class Transfer {
 BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
                  OVERLAPPED* overlapped, DWORD* transferred);
 
-// With the signal lock held: attempts every pending transfer, and adds the
-// readiness of those still pending to `fds` unless it is null.
-void AdvanceTransfers(std::vector<pollfd>* fds);
+// With the signal lock held: makes an attempt at each pending transfer that
+// `waiter` watches and that may move on (none failed since its descriptor
+// was last reported ready), and adds the readiness of those still pending to
+// `fds`.
+void AdvanceTransfers(const Waiter& waiter, std::vector<pollfd>* fds);
+
+// With the signal lock held: lets the next attempt go ahead for the pending
+// transfers whose descriptors `polled` reports ready.
+void MarkReady(const std::vector<pollfd>& polled);
+
+// With the signal lock held: whether `waiter` waits for a pending transfer
+// that no other waiter waits for.
+bool LeavesTransfersUnwatched(const Waiter& waiter);
 
 // With the signal lock held: ends pending transfers of `owner` with `code`,
 // setting their events: the one of `overlapped` when it is given, else those

@@ -1,6 +1,7 @@
 #include "platform/posix/pipe_object.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <mutex>
@@ -112,6 +113,9 @@ DWORD PipeObject::ConnectLocked() {
     case State::kListening:
       break;
   }
+  // A failed accept costs the kernel a socket made and freed again.
+  pollfd client = {server_.listener->fd(), POLLIN, 0};
+  if (poll(&client, 1, 0) <= 0) return ERROR_PIPE_LISTENING;
   int fd = accept4(server_.listener->fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) {
     bool waiting =

@@ -53,6 +53,9 @@ class PipeObject : public FileObject {
   DWORD ConnectLocked();
   // With the signal lock held: the connected socket, or -1.
   int socket() const { return socket_; }
+  // With the signal lock held: what a transfer waits on, the connected
+  // socket or else the listening one (for a client to come), or -1.
+  int Descriptor() const { return socket_ >= 0 ? socket_ : listener(); }
   // The listening socket of a server instance, or -1 for a client end.
   int listener() const;
 

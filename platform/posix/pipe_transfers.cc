@@ -35,7 +35,7 @@ class ReadTransfer : public Transfer {
     return true;
   }
 
-  pollfd Readiness() const override { return {pipe_->socket(), POLLIN, 0}; }
+  pollfd Readiness() const override { return {pipe_->Descriptor(), POLLIN, 0}; }
 
  private:
   PipeObject* const pipe_;
@@ -66,7 +66,7 @@ class WriteTransfer : public Transfer {
     return true;
   }
 
-  pollfd Readiness() const override { return {pipe_->socket(), POLLOUT, 0}; }
+  pollfd Readiness() const override { return {pipe_->Descriptor(), POLLOUT, 0}; }
 
  private:
   PipeObject* const pipe_;

@@ -26,7 +26,7 @@ thread_local ThreadEndSignal end_signal;
 }  // namespace
 
 void ThreadObject::End(DWORD exitCode) {
-  SignalChange change;
+  SignalChange change(this);
   if (ended_) return;
   ended_ = true;
   exitCode_ = exitCode;

@@ -1,0 +1,137 @@
+// When pending overlapped transfers end: whoever waits, however briefly, and
+// in the order they were started.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "pipe_support.h"
+#include "platform/win32.h"
+
+namespace {
+
+// A connected pair of pipe ends.
+class OverlappedProgressTest : public PipeTest {
+ protected:
+  void SetUp() override {
+    PipeTest::SetUp();
+    WideText name = UniquePipeName("progress");
+    server_ = CreateServer(name);
+    ASSERT_NE(server_, INVALID_HANDLE_VALUE) << GetLastError();
+    client_ = OpenClient(name);
+    ASSERT_NE(client_, INVALID_HANDLE_VALUE) << GetLastError();
+    Overlapped connect;
+    ASSERT_FALSE(ConnectNamedPipe(server_, connect.get()));
+    ASSERT_EQ(GetLastError(), ERROR_PIPE_CONNECTED);
+  }
+
+  void TearDown() override {
+    CloseHandle(client_);
+    CloseHandle(server_);
+    PipeTest::TearDown();
+  }
+
+  void Send(const std::string& bytes) {
+    Overlapped write;
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(server_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, write.get()))
+        << GetLastError();
+    ASSERT_EQ(written, bytes.size());
+  }
+
+  // Starts a read of the client end that must pend.
+  void StartRead(char* buffer, DWORD size, Overlapped* read) {
+    DWORD count = 77;
+    ASSERT_FALSE(ReadFile(client_, buffer, size, &count, read->get()));
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  }
+
+  HANDLE server_ = INVALID_HANDLE_VALUE;
+  HANDLE client_ = INVALID_HANDLE_VALUE;
+};
+
+// A look that does not wait still finds the bytes that arrived for a read
+// which has already been found pending once.
+TEST_F(OverlappedProgressTest, CheckWithoutWaitingSeesTheArrivedBytes) {
+  enum class Check { kWaitOfNoTime, kResultWithoutWait };
+  for (Check check : {Check::kWaitOfNoTime, Check::kResultWithoutWait}) {
+    SCOPED_TRACE(static_cast<int>(check));
+    char buffer[8] = {};
+    Overlapped read;
+    ASSERT_NO_FATAL_FAILURE(StartRead(buffer, sizeof buffer, &read));
+    EXPECT_EQ(WaitForSingleObject(read.event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ASSERT_NO_FATAL_FAILURE(Send("ok"));
+    DWORD count = 0;
+    if (check == Check::kWaitOfNoTime) {
+      EXPECT_EQ(WaitForSingleObject(read.event(), 0), WAIT_OBJECT_0);
+      EXPECT_TRUE(HasOverlappedIoCompleted(read.get()));
+    }
+    EXPECT_TRUE(GetOverlappedResult(client_, read.get(), &count, FALSE)) << GetLastError();
+    EXPECT_EQ(std::string(buffer, count), "ok");
+  }
+}
+
+// A read started later does not take the bytes of one that was pending.
+TEST_F(OverlappedProgressTest, ReadsOfOneHandleEndInTheOrderTheyStarted) {
+  char first[1] = {};
+  Overlapped earlier;
+  ASSERT_NO_FATAL_FAILURE(StartRead(first, sizeof first, &earlier));
+  ASSERT_NO_FATAL_FAILURE(Send("ab"));
+  char second[8] = {};
+  Overlapped later;
+  DWORD count = 0;
+  if (!ReadFile(client_, second, sizeof second, &count, later.get())) {
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    ASSERT_TRUE(GetOverlappedResult(client_, later.get(), &count, TRUE)) << GetLastError();
+  }
+  EXPECT_EQ(std::string(second, count), "b");
+  ASSERT_TRUE(GetOverlappedResult(client_, earlier.get(), &count, TRUE)) << GetLastError();
+  EXPECT_EQ(std::string(first, count), "a");
+}
+
+// A thread that was already waiting for something else takes on the write
+// whose only waiter gave up: the write goes on while its reader takes the
+// bytes without ever waiting.
+TEST_F(OverlappedProgressTest, WriteLeftByItsWaiterGoesOnWhileAnotherThreadWaits) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::thread bystander([release] { WaitForSingleObject(release, INFINITE); });
+  // Time for the bystander to settle into its wait before the write starts;
+  // a bystander that comes later finds the write on its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // More than any socket buffers hold.
+  const std::string sent(4 << 20, 'w');
+  Overlapped write;
+  DWORD count = 0;
+  ASSERT_FALSE(
+      WriteFile(client_, sent.data(), static_cast<DWORD>(sent.size()), &count, write.get()));
+  ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  EXPECT_EQ(WaitForSingleObject(write.event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  std::string received;
+  std::vector<char> buffer(65536);
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (received.size() < sent.size() && std::chrono::steady_clock::now() < patience) {
+    Overlapped read;
+    if (ReadFile(server_, buffer.data(), static_cast<DWORD>(buffer.size()), &count, read.get())) {
+      received.append(buffer.data(), count);
+      continue;
+    }
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+    // Gives up the read at once rather than wait for it.
+    ASSERT_TRUE(CancelIoEx(server_, read.get()));
+    if (GetOverlappedResult(server_, read.get(), &count, TRUE))
+      received.append(buffer.data(), count);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SetEvent(release);
+  bystander.join();
+  CloseHandle(release);
+  ASSERT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(GetOverlappedResult(client_, write.get(), &count, TRUE)) << GetLastError();
+  EXPECT_EQ(count, sent.size());
+}
+
+}  // namespace
