@@ -1,5 +1,8 @@
 #include "foundation/data/hash_map.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <new>
 
 #include "foundation/base/ref.h"
@@ -18,12 +21,19 @@ constexpr std::int64_t kMinBucketCount = 8;
 // Keeps the bucket count, mask and threshold within their 32-bit fields.
 constexpr std::int64_t kMaxBucketCount = std::int64_t{1} << 30;
 constexpr double kLoadFactor = 0.75;
+// Beyond this a capacity is a hint too large to bet memory on: the nodes
+// past it are allocated one by one.
+constexpr std::int32_t kMaxReservedNodes = 1024;
 
 std::int64_t BucketCountFor(std::int32_t capacity) {
   const auto needed = static_cast<std::int64_t>(capacity / kLoadFactor);
   std::int64_t count = kMinBucketCount;
   while (count < needed) count *= 2;
   return count;
+}
+
+std::int32_t ReservedNodesFor(std::int32_t capacity) {
+  return std::clamp(capacity, 0, kMaxReservedNodes);
 }
 
 std::int32_t ThresholdOf(std::int64_t bucketCount) {
@@ -43,26 +53,20 @@ IRZType* StoredKey(IRZType* key) {
 
 }  // namespace
 
-template <class Predicate>
-bool HashMap::AnyNode(Predicate predicate) const {
-  for (std::uint32_t bucket = 0; bucket <= mask_; ++bucket) {
-    for (const Node* node = buckets_[bucket]; node != nullptr; node = node->next) {
-      if (predicate(*node)) return true;
-    }
-  }
-  return false;
-}
-
-HashMap::HashMap(std::int32_t capacity) : count_(0) {
-  const std::int64_t bucketCount = BucketCountFor(capacity);
-  buckets_ = AllocateBuckets(bucketCount);
-  mask_ = static_cast<std::uint32_t>(bucketCount - 1);
-  threshold_ = ThresholdOf(bucketCount);
-}
+HashMap::HashMap(std::int32_t capacity)
+    : count_(0),
+      buckets_(AllocateBlock(BucketCountFor(capacity), ReservedNodesFor(capacity))),
+      mask_(static_cast<std::uint32_t>(BucketCountFor(capacity) - 1)),
+      threshold_(ThresholdOf(GetBucketCount())),
+      block_(buckets_),
+      reserved_(reinterpret_cast<Node*>(block_ + GetBucketCount())),
+      spare_(reserved_),
+      reservedEnd_(reserved_ + ReservedNodesFor(capacity)) {}
 
 HashMap::~HashMap() {
   Clear();
-  delete[] buckets_;
+  FreeBuckets();
+  ::operator delete(block_);
 }
 
 std::uint32_t HashMap::Spread(std::uint32_t hash) {
@@ -138,6 +142,7 @@ void HashMap::Clear() {
     }
   }
   count_ = 0;
+  spare_ = reserved_;
 }
 
 HashMap::Node** HashMap::LinkTo(const IRZType* key, std::uint32_t spread) const {
@@ -150,7 +155,9 @@ void HashMap::Insert(IRZType* key, IRZType* value, std::uint32_t spread) {
   if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   RZRef<IRZType> storedKey(StoredKey(key));
   Node*& head = buckets_[spread & mask_];
-  head = new Node{head, storedKey.Get(), IRZType::Retain(value)};
+  Node* const next = head;
+  head = spare_ != reservedEnd_ ? new (spare_++) Node{next, storedKey.Get(), IRZType::Retain(value)}
+                                : new Node{next, storedKey.Get(), IRZType::Retain(value)};
   storedKey.Detach();
   ++count_;
 }
@@ -168,7 +175,7 @@ void HashMap::Rehash(std::int64_t bucketCount) {
       node = next;
     }
   }
-  delete[] buckets_;
+  FreeBuckets();
   buckets_ = buckets;
   mask_ = mask;
   threshold_ = ThresholdOf(bucketCount);
@@ -177,6 +184,19 @@ void HashMap::Rehash(std::int64_t bucketCount) {
 HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) {
   if (count > kMaxBucketCount) throw std::bad_alloc();
   return new Node*[count]();
+}
+
+HashMap::Node** HashMap::AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes) {
+  if (bucketCount > kMaxBucketCount) throw std::bad_alloc();
+  const std::size_t bucketBytes = static_cast<std::size_t>(bucketCount) * sizeof(Node*);
+  void* block =
+      ::operator new(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
+  std::memset(block, 0, bucketBytes);
+  return static_cast<Node**>(block);
+}
+
+void HashMap::FreeBuckets() {
+  if (buckets_ != block_) delete[] buckets_;
 }
 
 void HashMap::SetValue(Node* node, IRZType* value) {
@@ -188,7 +208,11 @@ void HashMap::SetValue(Node* node, IRZType* value) {
 void HashMap::Destroy(Node* node) {
   IRZType::Release(node->value);
   IRZType::Release(node->key);
-  delete node;
+  if (!IsReserved(node)) delete node;
+}
+
+bool HashMap::IsReserved(const Node* node) const {
+  return !std::less<const Node*>()(node, reserved_) && std::less<const Node*>()(node, reservedEnd_);
 }
 
 }  // namespace impl

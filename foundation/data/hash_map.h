@@ -3,7 +3,9 @@
 // spread key hash; the table doubles when an insertion finds it three
 // quarters full and never shrinks. Entries come out in bucket order, each
 // chain from its most recently linked node. Serialized maps are written in
-// that order, so it must not change.
+// that order, so it must not change. The nodes of the first entries of a
+// table made with room for them come from one block with its first bucket
+// array.
 #ifndef FOUNDATION_DATA_HASH_MAP_H_
 #define FOUNDATION_DATA_HASH_MAP_H_
 
@@ -56,6 +58,20 @@ class HashMap {
     IRZType* value;
   };
 
+ public:
+  // Walks the nodes in iteration order until predicate returns true; a walk
+  // without the iterator object, for hot paths that see every entry.
+  template <class Predicate>
+  bool AnyNode(Predicate predicate) const {
+    for (std::uint32_t bucket = 0; bucket <= mask_; ++bucket) {
+      for (const Node* node = buckets_[bucket]; node != nullptr; node = node->next) {
+        if (predicate(*node)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
   // The link that points at the node of a key equal to key, or the null link
   // that ends its chain.
   Node** LinkTo(const IRZType* key, std::uint32_t spread) const;
@@ -63,18 +79,26 @@ class HashMap {
   void Rehash(std::int64_t bucketCount);
   // Zero-filled, so every chain starts empty.
   static Node** AllocateBuckets(std::int64_t count);
+  // Zero-filled buckets followed by room for reservedNodes nodes.
+  static Node** AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes);
+  void FreeBuckets();
   // The new value is retained before the old one is released, so storing the
   // value already there keeps it alive.
   static void SetValue(Node* node, IRZType* value);
-  static void Destroy(Node* node);
-  // Walks the nodes in iteration order until predicate returns true.
-  template <class Predicate>
-  bool AnyNode(Predicate predicate) const;
+  void Destroy(Node* node);
+  bool IsReserved(const Node* node) const;
 
   std::int32_t count_;
   Node** buckets_;
   std::uint32_t mask_;
   std::int32_t threshold_;
+  // The block of the first bucket array and the reserved nodes behind it.
+  // Reserved nodes are handed out in address order and taken back all at
+  // once by Clear.
+  Node** const block_;
+  Node* const reserved_;
+  Node* spare_;
+  Node* const reservedEnd_;
 };
 
 }  // namespace impl

@@ -14,6 +14,12 @@
 namespace rzfoundation {
 namespace data {
 
+namespace {
+
+constexpr std::int64_t kUncountedBytes = 1024;
+
+}  // namespace
+
 UTF16String* CreateStringWithChars(const UniChar* units, std::int64_t count) {
   CheckBuffer(units, count);
   if (count > INT32_MAX) base::RaiseOutOfMemory();
@@ -37,9 +43,12 @@ UTF16String* CreateStringWithBytes(const void* bytes, std::int64_t count, IRZEnc
   CheckBuffer(bytes, count);
   CheckNotNull(encoding);
   const auto* input = static_cast<const std::uint8_t*>(bytes);
-  // The counting pass sizes the string's block exactly, so the text is
-  // decoded once, in place, and the block is never resized.
-  const std::int64_t units = encoding->DecodedLength(input, count);
+  // The text is decoded once, in place, into a block that is never resized.
+  // No encoding makes more than one unit of a byte, so short text takes its
+  // byte count as the room and skips the counting pass; longer text is
+  // counted, so that its block is no larger than the string.
+  const std::int64_t units =
+      count <= kUncountedBytes ? count : encoding->DecodedLength(input, count);
   if (units > INT32_MAX) base::RaiseOutOfMemory();
   void* block = base::AllocateMemory((kUTF16StringHeaderUnits + units + 1) * sizeof(UniChar));
   std::int64_t written;

@@ -11,6 +11,7 @@
 #include "foundation/data/data.h"
 #include "foundation/data/double_value.h"
 #include "foundation/data/exact_type.h"
+#include "foundation/data/hash_map.h"
 #include "foundation/data/hashed_map.h"
 #include "foundation/data/inline_list.h"
 #include "foundation/data/int_value.h"
@@ -51,9 +52,11 @@ enum TypeId : std::uint32_t {
   kDateId = 9,
 };
 
-// Strings up to this many UTF-8 bytes, padding included, need no heap buffer
-// either way; longer ones take heap buffers in multiples of it.
+// Strings up to this many UTF-8 bytes, padding included, are read without a
+// heap buffer; longer ones take heap buffers in multiples of it.
 constexpr std::size_t kStringBufferSize = 512;
+
+constexpr std::size_t kStringHeaderSize = 8;
 
 // The largest length whose padded size still fits a signed 32-bit count.
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFCu;
@@ -113,7 +116,10 @@ Serializer* Serializer::Create(IRZChannel* input, IRZChannel* output) {
 }
 
 Serializer::Serializer(IRZChannel* input, IRZChannel* output)
-    : input_(Retain(input)), output_(Retain(output)), encoding_(data::UTF8::Instance()) {}
+    : input_(Retain(input)),
+      output_(Retain(output)),
+      encoding_(data::UTF8::Instance()),
+      staged_(0) {}
 
 Serializer::~Serializer() {
   Release(output_);
@@ -123,21 +129,33 @@ Serializer::~Serializer() {
 void Serializer::Flush() { output_->Flush(); }
 
 IRZSerializer* Serializer::Serialize(const IRZType* value) {
+  try {
+    SerializeItem(value);
+  } catch (...) {
+    WriteStaged();
+    throw;
+  }
+  WriteStaged();
+  return this;
+}
+
+void Serializer::SerializeItem(const IRZType* value) {
   data::CheckNotNull(value);
   // The classes the foundation itself makes are told by their exact type: a
   // walk of the class hierarchy per cast costs more than writing most
   // items. Each is of exactly one serializable kind, the one the ordered
   // casts below would find.
   if (data::IsExactly<data::UTF16String>(value)) {
-    WriteString(static_cast<const data::UTF16String*>(value));
+    WriteUTF16String(static_cast<const data::UTF16String*>(value));
   } else if (data::IsExactly<data::RZLiteral>(value)) {
-    WriteString(static_cast<const data::RZLiteral*>(value));
+    const auto* literal = static_cast<const data::RZLiteral*>(value);
+    WriteASCII(literal->GetUTF8(), literal->GetLength());
   } else if (data::IsExactly<data::Int>(value)) {
     WriteNumber(static_cast<const data::Int*>(value));
   } else if (data::IsExactly<data::MutableMap>(value)) {
-    WriteMap(static_cast<const data::MutableMap*>(value));
+    WriteTable(static_cast<const data::MutableMap*>(value)->GetTable());
   } else if (data::IsExactly<data::Map>(value)) {
-    WriteMap(static_cast<const data::Map*>(value));
+    WriteTable(static_cast<const data::Map*>(value)->GetTable());
   } else if (data::IsExactly<data::MutableList>(value)) {
     WriteList(static_cast<const data::MutableList*>(value));
   } else if (data::IsExactly<data::List>(value)) {
@@ -145,7 +163,6 @@ IRZSerializer* Serializer::Serialize(const IRZType* value) {
   } else {
     SerializeByCasts(value);
   }
-  return this;
 }
 
 void Serializer::SerializeByCasts(const IRZType* value) {
@@ -170,24 +187,51 @@ void Serializer::SerializeByCasts(const IRZType* value) {
   }
 }
 
+std::uint8_t* Serializer::Reserve(std::size_t size) {
+  if (size > kStageSize - staged_) WriteStaged();
+  return stage_ + staged_;
+}
+
+void Serializer::WriteStaged() {
+  if (staged_ == 0) return;
+  const auto size = static_cast<std::int64_t>(staged_);
+  staged_ = 0;
+  output_->Write(stage_, size);
+}
+
+void Serializer::WritePayload(const void* bytes, std::size_t size) {
+  if (size <= kStageSize - staged_) {
+    if (size > 0) std::memcpy(stage_ + staged_, bytes, size);
+    staged_ += size;
+    return;
+  }
+  WriteStaged();
+  output_->Write(bytes, static_cast<std::int64_t>(size));
+}
+
+void Serializer::WritePadding(std::size_t length) {
+  const std::size_t pad = Padded(length) - length;
+  std::memset(Reserve(pad), 0, pad);
+  staged_ += pad;
+}
+
 void Serializer::WriteWord(std::uint32_t id) {
-  std::uint8_t item[4];
-  StoreBigEndian32(item, id);
-  output_->Write(item, sizeof item);
+  StoreBigEndian32(Reserve(4), id);
+  staged_ += 4;
 }
 
 void Serializer::WriteWord(std::uint32_t id, std::uint32_t word) {
-  std::uint8_t item[8];
+  std::uint8_t* item = Reserve(8);
   StoreBigEndian32(item, id);
   StoreBigEndian32(item + 4, word);
-  output_->Write(item, sizeof item);
+  staged_ += 8;
 }
 
 void Serializer::WriteLong(std::uint32_t id, std::uint64_t word) {
-  std::uint8_t item[12];
+  std::uint8_t* item = Reserve(12);
   StoreBigEndian32(item, id);
   StoreBigEndian64(item + 4, word);
-  output_->Write(item, sizeof item);
+  staged_ += 12;
 }
 
 void Serializer::WriteNumber(const data::IRZNumber* number) {
@@ -205,55 +249,96 @@ void Serializer::WriteNumber(const data::IRZNumber* number) {
 }
 
 void Serializer::WriteString(const data::IRZString* string) {
-  const data::RZRange whole{0, string->GetLength()};
-  std::uint8_t buffer[kStringBufferSize];
-  std::int64_t length = 0;
-  const std::int64_t converted =
-      string->GetBytes(whole, encoding_, kSubstitute, buffer, sizeof buffer, &length);
-  if (converted == whole.length) {
-    WriteStringBytes(buffer, static_cast<std::uint32_t>(length));
+  const std::int32_t count = string->GetLength();
+  const std::int64_t most = encoding_->MaxBytes(count);
+  std::uint8_t* payload = StringRoom(most);
+  if (payload == nullptr) {
+    WriteLargeString(string);
     return;
   }
-  std::int64_t needed = 0;
-  string->GetBytes(whole, encoding_, kSubstitute, nullptr, 0, &needed);
-  const std::size_t size = RoundUp(Padded(static_cast<std::size_t>(needed)), kStringBufferSize);
-  ScratchBlock grown(base::AllocateMemory(size));
-  std::memcpy(grown.Get(), buffer, static_cast<std::size_t>(length));
-  std::int64_t rest = 0;
-  string->GetBytes(data::RZRange{converted, whole.length - converted}, encoding_, kSubstitute,
-                   grown.Get() + length, static_cast<std::int64_t>(size) - length, &rest);
-  WriteStringBytes(grown.Get(), static_cast<std::uint32_t>(length + rest));
+  std::int64_t length = 0;
+  string->GetBytes(data::RZRange{0, count}, encoding_, kSubstitute, payload, most, &length);
+  StageString(length);
 }
 
-void Serializer::WriteStringBytes(std::uint8_t* bytes, std::uint32_t length) {
-  WriteWord(kStringId, length);
-  const std::size_t padded = Padded(length);
-  std::memset(bytes + length, 0, padded - length);
-  output_->Write(bytes, static_cast<std::int64_t>(padded));
+void Serializer::WriteUTF16String(const data::UTF16String* string) {
+  const std::int32_t count = string->GetLength();
+  const std::int64_t most = encoding_->MaxBytes(count);
+  std::uint8_t* payload = StringRoom(most);
+  if (payload == nullptr) {
+    WriteLargeString(string);
+    return;
+  }
+  std::int64_t length = 0;
+  encoding_->Encode(string->PeekUTF16(), count, kSubstitute, payload, most, &length);
+  StageString(length);
+}
+
+void Serializer::WriteLargeString(const data::IRZString* string) {
+  const data::RZRange whole{0, string->GetLength()};
+  std::int64_t needed = 0;
+  string->GetBytes(whole, encoding_, kSubstitute, nullptr, 0, &needed);
+  const auto length = static_cast<std::size_t>(needed);
+  // Zero-filled, so the padding is in place.
+  ScratchBlock block(base::AllocateMemory(Padded(length)));
+  std::int64_t written = 0;
+  string->GetBytes(whole, encoding_, kSubstitute, block.Get(), needed, &written);
+  WriteWord(kStringId, static_cast<std::uint32_t>(written));
+  WritePayload(block.Get(), Padded(static_cast<std::size_t>(written)));
+}
+
+void Serializer::WriteASCII(const char* text, std::int32_t length) {
+  const auto size = static_cast<std::size_t>(length);
+  WriteWord(kStringId, static_cast<std::uint32_t>(length));
+  WritePayload(text, size);
+  WritePadding(size);
+}
+
+std::uint8_t* Serializer::StringRoom(std::int64_t most) {
+  if (most > static_cast<std::int64_t>(kStageSize - kStringHeaderSize)) return nullptr;
+  return Reserve(kStringHeaderSize + Padded(static_cast<std::size_t>(most))) + kStringHeaderSize;
+}
+
+void Serializer::StageString(std::int64_t length) {
+  std::uint8_t* item = stage_ + staged_;
+  const auto size = static_cast<std::size_t>(length);
+  StoreBigEndian32(item, kStringId);
+  StoreBigEndian32(item + 4, static_cast<std::uint32_t>(length));
+  const std::size_t padded = Padded(size);
+  std::memset(item + kStringHeaderSize + size, 0, padded - size);
+  staged_ += kStringHeaderSize + padded;
 }
 
 void Serializer::WriteData(const data::IRZData* bytes) {
   const auto length = static_cast<std::uint32_t>(bytes->GetLength());
   WriteWord(kDataId, length);
-  output_->Write(bytes->GetData(), length);
-  // The padding is its own write so that the payload need not be copied.
-  static constexpr std::uint8_t kZeros[3] = {};
-  if (const std::size_t pad = Padded(length) - length) output_->Write(kZeros, pad);
+  WritePayload(bytes->GetData(), length);
+  WritePadding(length);
 }
 
 void Serializer::WriteList(const data::IRZList* list) {
   const std::int32_t count = list->GetCount();
   WriteWord(kListId, static_cast<std::uint32_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) Serialize(list->ItemAt(i));
+  for (std::int32_t i = 0; i < count; ++i) SerializeItem(list->ItemAt(i));
 }
 
 void Serializer::WriteMap(const data::IRZMap* map) {
   WriteWord(kMapId, static_cast<std::uint32_t>(map->GetCount()));
   for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
     const data::RZMapEntry entry = entries->Next();
-    Serialize(entry.key);
-    Serialize(entry.value);
+    SerializeItem(entry.key);
+    SerializeItem(entry.value);
   }
+}
+
+void Serializer::WriteTable(const impl::HashMap& table) {
+  WriteWord(kMapId, static_cast<std::uint32_t>(table.GetCount()));
+  // The entries in the order of the map's own iterator.
+  table.AnyNode([this](const auto& node) {
+    SerializeItem(node.key);
+    SerializeItem(node.value);
+    return false;
+  });
 }
 
 IRZType* Serializer::Deserialize() { return AutoRelease(InternalDeserialize(0)); }

@@ -5,6 +5,7 @@
 #ifndef FOUNDATION_IO_SERIALIZER_H_
 #define FOUNDATION_IO_SERIALIZER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/base/type.h"
@@ -12,12 +13,17 @@
 namespace rzfoundation {
 namespace data {
 class IRZData;
-class IRZEncoding;
 class IRZList;
 class IRZMap;
 class IRZNumber;
 class IRZString;
+class UTF16String;
+class UTF8;
 }  // namespace data
+
+namespace impl {
+class HashMap;
+}  // namespace impl
 
 namespace io {
 
@@ -43,7 +49,8 @@ class Serializer final : public IRZSerializer {
   static Serializer* Create(IRZChannel* input, IRZChannel* output);
 
   // Raises RZNullPtr for null and RZIllegalArgument for an object of no
-  // serializable kind.
+  // serializable kind. The bytes of the value reach the output channel
+  // before it returns, those written before a failure too.
   IRZSerializer* Serialize(const IRZType* value) override;
   // Raises RZEndOfFile when the input ends inside the item, RZIllegalArgument
   // for a negative count, an oversized length or too deep a nesting, and
@@ -53,22 +60,42 @@ class Serializer final : public IRZSerializer {
   void Flush() override;
 
  private:
+  // Small items are gathered here and reach the channel in large writes.
+  static constexpr std::size_t kStageSize = 4096;
+
   Serializer(IRZChannel* input, IRZChannel* output);
   ~Serializer() override;
 
+  void SerializeItem(const IRZType* value);
   // The kind found by checked casts in their fixed order.
   void SerializeByCasts(const IRZType* value);
+  // Room for size bytes at the end of the stage, which size must not exceed;
+  // the caller counts what it fills into staged_.
+  std::uint8_t* Reserve(std::size_t size);
+  // Hands the stage to the output channel.
+  void WriteStaged();
+  // Stages bytes that fit; larger ones go to the channel after the stage.
+  void WritePayload(const void* bytes, std::size_t size);
+  void WritePadding(std::size_t length);
   void WriteWord(std::uint32_t id);
   void WriteWord(std::uint32_t id, std::uint32_t word);
   void WriteLong(std::uint32_t id, std::uint64_t word);
   void WriteNumber(const data::IRZNumber* number);
   void WriteString(const data::IRZString* string);
+  void WriteUTF16String(const data::UTF16String* string);
+  // A string whose UTF-8 could outgrow the stage.
+  void WriteLargeString(const data::IRZString* string);
+  void WriteASCII(const char* text, std::int32_t length);
+  // Where a string item's payload of at most most bytes goes in the stage;
+  // null when the item could outgrow the stage.
+  std::uint8_t* StringRoom(std::int64_t most);
+  // Completes the string item at the end of the stage, whose payload of
+  // length bytes is in place.
+  void StageString(std::int64_t length);
   void WriteData(const data::IRZData* data);
   void WriteList(const data::IRZList* list);
   void WriteMap(const data::IRZMap* map);
-  // The header and the payload with its zero padding, for which bytes has
-  // room.
-  void WriteStringBytes(std::uint8_t* bytes, std::uint32_t length);
+  void WriteTable(const impl::HashMap& table);
 
   // Each returns an owned count. depth counts the lists and maps around the
   // item being read.
@@ -86,7 +113,9 @@ class Serializer final : public IRZSerializer {
 
   IRZChannel* const input_;
   IRZChannel* const output_;
-  data::IRZEncoding* const encoding_;
+  data::UTF8* const encoding_;
+  std::size_t staged_;
+  std::uint8_t stage_[kStageSize];
 };
 
 }  // namespace io

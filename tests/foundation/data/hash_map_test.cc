@@ -160,6 +160,57 @@ TEST_F(HashMapTest, ClearKeepsTheBuckets) {
   EXPECT_EQ(KeysOf(table.NewIterator()), (Keys{"a", "b"}));
 }
 
+// Tables made for three entries: the first entries sit in nodes reserved
+// with the buckets, later ones in nodes of their own, and Clear frees the
+// reserved ones for reuse.
+TEST_F(HashMapTest, EditsAcrossTheReservedNodes) {
+  const struct {
+    const char* name;
+    Keys put;
+    Keys removed;
+    bool clearThenPutAgain;
+    Keys left;
+  } cases[] = {
+      {"BeyondTheReserve", {"a", "b", "c", "d", "e"}, {}, false, {"e", "d", "c", "b", "a"}},
+      {"RemoveReservedAndOwnNodes", {"a", "b", "c", "d", "e"}, {"b", "e"}, false, {"d", "c", "a"}},
+      {"RefillAfterClear", {"a", "b", "c", "d"}, {"a"}, true, {"d", "c", "b", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RZRef<NamedKey> value(new NamedKey("value", 1));
+    {
+      HashMap table(3);
+      std::vector<RZRef<NamedKey>> keys;
+      for (const std::string& name : c.put) {
+        keys.emplace_back(new NamedKey(name.c_str(), 7));
+        table.Put(keys.back().Get(), value.Get());
+      }
+      for (const std::string& name : c.removed) {
+        RZRef<NamedKey> key(new NamedKey(name.c_str(), 7));
+        table.Remove(key.Get());
+      }
+      if (c.clearThenPutAgain) {
+        table.Clear();
+        for (const RZRef<NamedKey>& key : keys) table.Put(key.Get(), value.Get());
+      }
+      EXPECT_EQ(KeysOf(table.NewIterator()), c.left);
+      EXPECT_EQ(value->RetainCount(), 1 + static_cast<std::int32_t>(c.left.size()));
+      // The walk without an iterator sees the same entries in the same order.
+      std::vector<const IRZType*> iterated;
+      for (IRZMap::Iterator* entries = table.NewIterator(); entries->HasNext();) {
+        iterated.push_back(entries->Next().key);
+      }
+      std::vector<const IRZType*> walked;
+      table.AnyNode([&walked](const auto& node) {
+        walked.push_back(node.key);
+        return false;
+      });
+      EXPECT_EQ(walked, iterated);
+    }
+    EXPECT_EQ(value->RetainCount(), 1);
+  }
+}
+
 TEST_F(HashMapTest, IteratorAtEnd) {
   HashMap table(0);
   IRZMap::Iterator* empty = table.NewIterator();

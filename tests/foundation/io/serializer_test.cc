@@ -275,14 +275,40 @@ TEST_F(SerializerTest, AnyRealZeroIsWrittenAsZeroBits) {
   }
 }
 
-TEST_F(SerializerTest, EachHeaderAndFixedItemIsOneWriteAndEachPayloadAnother) {
+TEST_F(SerializerTest, SmallItemsReachTheChannelTogetherAndLargePayloadsStraight) {
+  const struct {
+    const char* name;
+    IRZType* value;
+    std::vector<std::int64_t> writes;
+  } cases[] = {
+      {"SmallItems",
+       ListOf({Int::Create(1), String("pid"), DataOf(Hex("01 02 03 04 05")),
+               Pooled(util::Date::Create(0)), Nil::Instance()}),
+       {60}},
+      // The items before the payload go first; its padding joins what
+      // follows it.
+      {"LargeData",
+       ListOf({Int::Create(1), DataOf(Bytes(10001, 0x5A)), Int::Create(2)}),
+       {24, 10001, 11}},
+      {"LargeString", ListOf({Int::Create(1), String(std::string(5000, 'q').c_str())}), {24, 5000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RZRef<MemoryChannel> channel(MemoryChannel::Create());
+    Serializer::Create(channel.Get(), channel.Get())->Serialize(c.value);
+    EXPECT_EQ(channel->Writes(), c.writes);
+    EXPECT_EQ(channel->Flushes(), 0);
+  }
+}
+
+TEST_F(SerializerTest, WhatPrecedesAFailureReachesTheChannel) {
   RZRef<MemoryChannel> channel(MemoryChannel::Create());
-  Serializer::Create(channel.Get(), channel.Get())
-      ->Serialize(ListOf({Int::Create(1), String("pid"), DataOf(Hex("01 02 03 04 05")),
-                          Pooled(util::Date::Create(0)), Nil::Instance()}));
-  // The padding of byte data follows its bytes as a write of its own.
-  EXPECT_EQ(channel->Writes(), (std::vector<std::int64_t>{8, 8, 8, 4, 8, 5, 3, 12, 4}));
-  EXPECT_EQ(channel->Flushes(), 0);
+  Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+  EXPECT_THROW(serializer->Serialize(ListOf({Int::Create(7), data::UTF8::Instance()})),
+               base::RZIllegalArgument);
+  EXPECT_EQ(channel->Output(), Hex("00 00 00 06 00 00 00 02 00 00 00 01 00 00 00 07"));
+  serializer->Serialize(Nil::Instance());
+  EXPECT_EQ(channel->Writes(), (std::vector<std::int64_t>{16, 4}));
 }
 
 TEST_F(SerializerTest, HoldsItsChannelsAndFlushesTheOutput) {
@@ -474,6 +500,8 @@ TEST_F(SerializerTest, StringsAroundTheStackBuffer) {
       {"Ascii511", std::string(511, 'a')},
       {"Ascii512", std::string(512, 'a')},
       {"Ascii513", std::string(513, 'a')},
+      {"WholeItemInTheStage", std::string(1362, 'a')},
+      {"ItemCouldOutgrowTheStage", std::string(1363, 'a')},
       {"TwoByteCharacterAcrossTheEnd", std::string(511, 'a') + e},
       {"SurrogatePairAcrossTheEnd", std::string(510, 'a') + smiley + "z"},
       {"ManyTwoByteCharacters",
