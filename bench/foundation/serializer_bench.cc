@@ -79,8 +79,8 @@ void BM_SerializerEncode(benchmark::State& state, const SampleTree* tree, Channe
   RZRef<BufferChannel> channel(BufferChannel::Create());
   io::IRZSerializer* serializer = SerializerOver(channel.Get(), channels);
   for (auto _ : state) {
-    // The map iterators the writer autoreleases go with a pool per message,
-    // as with the pool of each exported call.
+    // Whatever the writer autoreleases goes with a pool per message, as with
+    // the pool of each exported call.
     base::AutoReleaseScope message;
     channel->Clear();
     serializer->Serialize(value.Get())->Flush();

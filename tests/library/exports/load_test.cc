@@ -2,7 +2,8 @@
 // reference agent that the library starts, while an event registration
 // polls: every answer is the one its call asked for, every asynchronous
 // call is answered once under a token of its own, every dispatched event
-// arrives once, and resident memory stays flat after a first round.
+// arrives once, and resident memory stays flat over the second half of the
+// rounds.
 //
 // RZ_LOAD_SCALE (a factor, 1 when unset) shrinks the load for the trees
 // whose tool slows the program down. Those tools keep memory of their own
@@ -51,11 +52,13 @@ using test_agent::PipeIsGone;
 constexpr int kThreads = 8;
 // At full scale, per thread and round: a quarter of each kind of call.
 constexpr int kFullCallsPerRound = 48;
-// At full scale, with the first round as the warm-up.
+// At full scale. The first half is the warm-up of memory: a heap (Wine's
+// above all) settles over a few rounds of threads coming and going, while a
+// leak grows with every call.
 constexpr int kFullRounds = 11;
 constexpr char kServiceId[] = "load";
 constexpr char kQueued[] = "Queued for 1 sessions";
-// Of resident memory, from the end of the warm-up to the end of the load.
+// Of resident memory, from the middle round to the end of the load.
 constexpr std::size_t kResidentGrowthBound = std::size_t{1} << 20;
 // A hang guard only: every wait ends as soon as what it waits for is there.
 constexpr auto kPatience = std::chrono::seconds(300);
@@ -458,7 +461,7 @@ TEST_F(LoadTest, MixedCallsFromManyThreadsAreEachAnsweredOnceAndMemoryStaysFlat)
   const auto start = std::chrono::steady_clock::now();
   for (int round = 0; polled && round < rounds; ++round) {
     RunRound(round, calls);
-    if (round == 0) residentAfterWarmUp = ResidentBytes();
+    if (round == rounds / 2) residentAfterWarmUp = ResidentBytes();
   }
   const std::size_t residentAfterLoad = ResidentBytes();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -475,9 +478,9 @@ TEST_F(LoadTest, MixedCallsFromManyThreadsAreEachAnsweredOnceAndMemoryStaysFlat)
   EXPECT_TRUE(problems_.empty()) << "the first problems:\n" << ::testing::PrintToString(problems_);
   std::printf(
       "%d threads x %d calls x %d rounds in %.2f s; resident memory %zu kB after the "
-      "first round, %zu kB after the last\n",
+      "middle round, %zu kB after the last\n",
       kThreads, calls, rounds, took.count(), residentAfterWarmUp >> 10, residentAfterLoad >> 10);
-  RecordProperty("resident_kb_after_first_round", std::to_string(residentAfterWarmUp >> 10));
+  RecordProperty("resident_kb_after_middle_round", std::to_string(residentAfterWarmUp >> 10));
   RecordProperty("resident_kb_after_last_round", std::to_string(residentAfterLoad >> 10));
   if (scale >= 1.0) {
     EXPECT_LE(residentAfterLoad, residentAfterWarmUp + kResidentGrowthBound);
