@@ -146,7 +146,8 @@ void Serializer::SerializeItem(const IRZType* value) {
   // items. Each is of exactly one serializable kind, the one the ordered
   // casts below would find.
   if (data::IsExactly<data::UTF16String>(value)) {
-    WriteUTF16String(static_cast<const data::UTF16String*>(value));
+    const auto* string = static_cast<const data::UTF16String*>(value);
+    WriteString(string, string->PeekUTF16());
   } else if (data::IsExactly<data::RZLiteral>(value)) {
     const auto* literal = static_cast<const data::RZLiteral*>(value);
     WriteASCII(literal->GetUTF8(), literal->GetLength());
@@ -248,7 +249,7 @@ void Serializer::WriteNumber(const data::IRZNumber* number) {
   }
 }
 
-void Serializer::WriteString(const data::IRZString* string) {
+void Serializer::WriteString(const data::IRZString* string, const UniChar* units) {
   const std::int32_t count = string->GetLength();
   const std::int64_t most = encoding_->MaxBytes(count);
   std::uint8_t* payload = StringRoom(most);
@@ -257,20 +258,11 @@ void Serializer::WriteString(const data::IRZString* string) {
     return;
   }
   std::int64_t length = 0;
-  string->GetBytes(data::RZRange{0, count}, encoding_, kSubstitute, payload, most, &length);
-  StageString(length);
-}
-
-void Serializer::WriteUTF16String(const data::UTF16String* string) {
-  const std::int32_t count = string->GetLength();
-  const std::int64_t most = encoding_->MaxBytes(count);
-  std::uint8_t* payload = StringRoom(most);
-  if (payload == nullptr) {
-    WriteLargeString(string);
-    return;
+  if (units != nullptr) {
+    encoding_->Encode(units, count, kSubstitute, payload, most, &length);
+  } else {
+    string->GetBytes(data::RZRange{0, count}, encoding_, kSubstitute, payload, most, &length);
   }
-  std::int64_t length = 0;
-  encoding_->Encode(string->PeekUTF16(), count, kSubstitute, payload, most, &length);
   StageString(length);
 }
 

@@ -81,8 +81,9 @@ class Serializer final : public IRZSerializer {
   void WriteWord(std::uint32_t id, std::uint32_t word);
   void WriteLong(std::uint32_t id, std::uint64_t word);
   void WriteNumber(const data::IRZNumber* number);
-  void WriteString(const data::IRZString* string);
-  void WriteUTF16String(const data::UTF16String* string);
+  // units: the string's own UTF-16 when it is at hand, converted directly
+  // rather than through the string's virtual calls.
+  void WriteString(const data::IRZString* string, const UniChar* units = nullptr);
   // A string whose UTF-8 could outgrow the stage.
   void WriteLargeString(const data::IRZString* string);
   void WriteASCII(const char* text, std::int32_t length);
