@@ -1,13 +1,21 @@
-// CreateFileW opens the client end of a named pipe only: the library opens
-// no other file. The server must prove to be of our user before the handle
-// exists, so that nothing is ever written to a stranger.
+// CreateFileW opens the client end of a named pipe, or a file for
+// synchronous I/O. The server of a pipe must prove to be of our user before
+// the handle exists, so that nothing is ever written to a stranger.
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <new>
+#include <string>
 
+#include "platform/posix/errno_map.h"
+#include "platform/posix/file_object.h"
 #include "platform/posix/pipe_name.h"
 #include "platform/posix/pipe_object.h"
 #include "platform/posix/pipe_socket.h"
 #include "platform/posix/pipe_trust.h"
+#include "platform/posix/system_path.h"
 
 namespace platform {
 namespace {
@@ -28,31 +36,105 @@ HANDLE Fail(DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
-}  // namespace platform
-
 // Share mode, disposition, attributes and the security quality of service
 // mean nothing for a socket; every pipe handle can do overlapped I/O.
-HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
-                          LPSECURITY_ATTRIBUTES /*attributes*/, DWORD /*creationDisposition*/,
-                          DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
-  if (fileName == nullptr) return platform::Fail(ERROR_INVALID_PARAMETER);
-  if (!platform::IsPipeName(fileName)) return platform::Fail(ERROR_NOT_SUPPORTED);
-  platform::PipeLocation location;
-  if (!platform::LocatePipe(fileName, &location)) return INVALID_HANDLE_VALUE;
+HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
+  PipeLocation location;
+  if (!LocatePipe(fileName, &location)) return INVALID_HANDLE_VALUE;
   int fd;
-  DWORD code = platform::ConnectTrusted(location, &fd);
-  if (code != ERROR_SUCCESS) return platform::Fail(code);
-  platform::PipeObject::Access access = {
+  DWORD code = ConnectTrusted(location, &fd);
+  if (code != ERROR_SUCCESS) return Fail(code);
+  PipeObject::Access access = {
       (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0,
       (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0,
   };
-  std::shared_ptr<platform::PipeObject> pipe;
+  std::shared_ptr<PipeObject> pipe;
   try {
-    pipe = std::make_shared<platform::PipeObject>(fd, access);
+    pipe = std::make_shared<PipeObject>(fd, access);
   } catch (const std::bad_alloc&) {
-    platform::ClosePipeSocket(fd);
-    return platform::Fail(ERROR_NOT_ENOUGH_MEMORY);
+    ClosePipeSocket(fd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
-  return platform::InsertPipe(std::move(pipe));
+  return InsertPipe(std::move(pipe));
+}
+
+// The open flags of the access asked for; -1 when it asks for neither
+// reading nor writing.
+int AccessFlags(DWORD desiredAccess) {
+  const bool reads = (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0;
+  const bool writes = (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+  if (reads && writes) return O_RDWR;
+  if (reads) return O_RDONLY;
+  if (writes) return O_WRONLY;
+  return -1;
+}
+
+// The descriptor of the file at path, or -1 with the last error set. A file
+// that CREATE_ALWAYS finds is emptied, and the last error then says so.
+int OpenDescriptor(const std::string& path, int flags, DWORD disposition) {
+  flags |= O_CLOEXEC;
+  if (disposition == CREATE_ALWAYS) {
+    for (;;) {
+      int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        SetLastError(ERROR_SUCCESS);
+        return fd;
+      }
+      if (errno != EEXIST) break;
+      fd = open(path.c_str(), flags | O_TRUNC);
+      if (fd >= 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return fd;
+      }
+      // Removed since the first open found it: create it after all.
+      if (errno != ENOENT) break;
+    }
+  } else {
+    const int fd = open(path.c_str(), flags);
+    if (fd >= 0) {
+      SetLastError(ERROR_SUCCESS);
+      return fd;
+    }
+  }
+  SetLastError(errno == ENOENT ? MissingPathError(path) : Win32ErrorFromErrno(errno));
+  return -1;
+}
+
+// Share modes mean nothing here: other openers are never kept out.
+HANDLE OpenFile(LPCWSTR fileName, DWORD desiredAccess, DWORD disposition, DWORD flags) {
+  const int access = AccessFlags(desiredAccess);
+  if (access < 0 || (disposition != CREATE_ALWAYS && disposition != OPEN_EXISTING) ||
+      (flags & FILE_FLAG_OVERLAPPED) != 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  std::string path;
+  if (!SystemPath(fileName, &path)) return INVALID_HANDLE_VALUE;
+  const int fd = OpenDescriptor(path, access, disposition);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  const DWORD opened = GetLastError();
+  std::shared_ptr<FileObject> file;
+  try {
+    file = std::make_shared<FileObject>(fd);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  HANDLE handle = InsertHandle(file);
+  if (handle == nullptr) {
+    file->Close();
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  SetLastError(opened);
+  return handle;
+}
+
+}  // namespace
+}  // namespace platform
+
+HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+                          LPSECURITY_ATTRIBUTES /*attributes*/, DWORD creationDisposition,
+                          DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
+  if (fileName == nullptr) return platform::Fail(ERROR_INVALID_PARAMETER);
+  if (platform::IsPipeName(fileName)) return platform::OpenPipe(fileName, desiredAccess);
+  return platform::OpenFile(fileName, desiredAccess, creationDisposition, flagsAndAttributes);
 }

@@ -8,7 +8,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,13 +159,7 @@ bool MakePlan(const SHELLEXECUTEINFOW& info, LaunchPlan* plan) {
 DWORD LaunchError(const LaunchFailure& failure, const LaunchPlan& plan) {
   const bool missing = failure.errnum == ENOENT || failure.errnum == ENOTDIR;
   if (failure.stage == LaunchStage::kDirectory && missing) return ERROR_DIRECTORY;
-  if (failure.stage == LaunchStage::kExec && missing) {
-    const size_t slash = plan.file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : plan.file.substr(0, slash + 1);
-    struct stat status;
-    const bool inFolder = stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-    return inFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-  }
+  if (failure.stage == LaunchStage::kExec && missing) return MissingPathError(plan.file);
   if (failure.errnum == ENOEXEC) return ERROR_BAD_EXE_FORMAT;
   return Win32ErrorFromErrno(failure.errnum);
 }

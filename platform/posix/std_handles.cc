@@ -1,5 +1,6 @@
 // The standard handles name the descriptors 0, 1 and 2 themselves, so that a
-// standard stream reopened by the C runtime is reached through them as well.
+// standard stream reopened by the C runtime is reached through them as well,
+// unless SetStdHandle has put another handle in their place.
 #include <fcntl.h>
 
 #include <memory>
@@ -13,6 +14,9 @@ namespace {
 
 std::mutex std_handles_mutex;
 HANDLE std_handles[3];  // guarded by std_handles_mutex
+// Which of std_handles SetStdHandle set to a handle of its own choice,
+// returned as it is; guarded by std_handles_mutex.
+bool std_handles_set[3];
 
 int StdDescriptor(DWORD stdHandle) {
   switch (stdHandle) {
@@ -45,6 +49,7 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
   }
   std::lock_guard<std::mutex> lock(platform::std_handles_mutex);
   HANDLE& handle = platform::std_handles[fd];
+  if (platform::std_handles_set[fd]) return handle;
   if (handle != nullptr && platform::StillNames(handle, fd)) return handle;
   handle = nullptr;
   if (fcntl(fd, F_GETFD) == -1) return nullptr;
@@ -54,4 +59,18 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
+}
+
+// Any value is taken, as on Windows; one that names the descriptor gives the
+// standard handle back to it.
+BOOL WINAPI SetStdHandle(DWORD stdHandle, HANDLE handle) {
+  int fd = platform::StdDescriptor(stdHandle);
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(platform::std_handles_mutex);
+  platform::std_handles[fd] = handle;
+  platform::std_handles_set[fd] = !platform::StillNames(handle, fd);
+  return TRUE;
 }

@@ -13,6 +13,11 @@ namespace platform {
 // memory runs out.
 bool SystemPath(LPCWSTR path, std::string* out);
 
+// The code of a system path that names nothing: ERROR_FILE_NOT_FOUND while
+// its folder exists, ERROR_PATH_NOT_FOUND when that is missing too, as
+// Windows tells them apart.
+DWORD MissingPathError(const std::string& path);
+
 }  // namespace platform
 
 #endif  // PLATFORM_POSIX_SYSTEM_PATH_H_

@@ -37,11 +37,30 @@ TEST(UnsupportedTest, OverlappedIoOnFiles) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(UnsupportedTest, FilesOtherThanPipes) {
-  SetLastError(kUnusedError);
-  EXPECT_EQ(CreateFileW(u"/tmp/file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+// Files open for synchronous I/O only, created or emptied, or existing.
+TEST(UnsupportedTest, FilesOpenedOtherwise) {
+  constexpr DWORD kCreateNew = 1;
+  constexpr DWORD kOpenAlways = 4;
+  constexpr DWORD kTruncateExisting = 5;
+  const struct {
+    DWORD access;
+    DWORD disposition;
+    DWORD flags;
+  } cases[] = {
+      {GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OVERLAPPED},
+      {0, OPEN_EXISTING, 0},
+      {GENERIC_WRITE, kCreateNew, 0},
+      {GENERIC_WRITE, kOpenAlways, 0},
+      {GENERIC_WRITE, kTruncateExisting, 0},
+      {GENERIC_WRITE, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.access << " " << c.disposition << " " << c.flags);
+    SetLastError(kUnusedError);
+    EXPECT_EQ(CreateFileW(u"/dev/null", c.access, 0, nullptr, c.disposition, c.flags, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
 }
 
 TEST(UnsupportedTest, PipesOfMessagesOrThatDoNotWait) {

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/win32.h"
+#include "support/std_error_file.h"
 #include "wide_text.h"
 
 namespace {
@@ -29,7 +30,29 @@ TEST(StdHandleTest, OnlyTheThreeStandardNumbersAreHandles) {
     SetLastError(kUnusedError);
     EXPECT_EQ(GetStdHandle(number), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(kUnusedError);
+    EXPECT_FALSE(SetStdHandle(number, GetStdHandle(STD_ERROR_HANDLE)));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
+}
+
+// As a host sends a program's diagnostics to a file: the standard handle is
+// the file's until the original is put back, which then names the same
+// stream as before.
+TEST(StdHandleTest, SetStdHandlePutsAFileInPlaceUntilTheOriginalIsBack) {
+  const HANDLE original = GetStdHandle(STD_ERROR_HANDLE);
+  test_agent::StdErrorFile file;
+  ASSERT_TRUE(file.IsRedirected()) << GetLastError();
+  const HANDLE redirected = GetStdHandle(STD_ERROR_HANDLE);
+  EXPECT_EQ(redirected, file.File());
+  EXPECT_EQ(GetStdHandle(STD_ERROR_HANDLE), redirected);
+  EXPECT_EQ(GetFileType(redirected), static_cast<DWORD>(FILE_TYPE_DISK));
+  DWORD count = 0;
+  EXPECT_TRUE(WriteFile(redirected, "to the file", 11, &count, nullptr)) << GetLastError();
+  EXPECT_EQ(count, 11u);
+  file.Restore();
+  EXPECT_EQ(GetStdHandle(STD_ERROR_HANDLE), original);
+  EXPECT_EQ(file.Contents(), "to the file");
 }
 
 TEST(StdHandleTest, BadHandlesFailTheFileCalls) {

@@ -248,7 +248,9 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
 DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
 
-// Standard handles and synchronous file I/O.
+// Standard handles and synchronous file I/O. A standard handle names the
+// descriptor 0, 1 or 2 until SetStdHandle sets another handle, which it then
+// stays, as on Windows, until SetStdHandle sets one naming its descriptor.
 #define STD_INPUT_HANDLE ((DWORD)-10)
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
 #define STD_ERROR_HANDLE ((DWORD)-12)
@@ -273,6 +275,7 @@ typedef struct _OVERLAPPED {
   HANDLE hEvent;
 } OVERLAPPED, *LPOVERLAPPED;
 HANDLE WINAPI GetStdHandle(DWORD stdHandle);
+BOOL WINAPI SetStdHandle(DWORD stdHandle, HANDLE handle);
 DWORD WINAPI GetFileType(HANDLE file);
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
@@ -289,8 +292,16 @@ BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD tr
 BOOL WINAPI CancelIo(HANDLE file);
 BOOL WINAPI CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
 
-// Opening files: on Linux only the client end of a named pipe.
+// Opening files: the client end of a named pipe, or a file for synchronous
+// I/O, created or emptied (CREATE_ALWAYS) or existing (OPEN_EXISTING). Other
+// dispositions, overlapped files and an access of neither reading nor
+// writing fail with ERROR_INVALID_PARAMETER; no share mode keeps other
+// openers out.
+#define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_OVERLAPPED 0x40000000
 #define FILE_FLAG_FIRST_PIPE_INSTANCE 0x00080000
 #define SECURITY_IDENTIFICATION 0x00010000
