@@ -16,6 +16,7 @@ std::int64_t StdStream::Write(const void* buffer, std::int64_t length) {
   data::CheckBuffer(buffer, length);
   HANDLE handle = GetHandle();
   if (handle == nullptr) return 0;
+  thread::CriticalSectionHold hold(writeLock_);
   ::SetFilePointer(handle, 0, nullptr, FILE_END);
   return win32::WriteFile(handle, buffer, TransferLength(length), nullptr);
 }

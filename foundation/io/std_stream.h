@@ -1,5 +1,11 @@
 // StdStream: the process's standard error handle as a channel, looked up
 // again on every call so that a host's redirection is always followed.
+//
+// A host that redirects standard error to a file usually opens it without
+// append, so a write goes where the file pointer is: Write moves it to the
+// end first. Between the two calls another thread may write at the same end,
+// and one line would overwrite the other; the stream's write lock makes the
+// move and the write one step for every writer in the process.
 #ifndef FOUNDATION_IO_STD_STREAM_H_
 #define FOUNDATION_IO_STD_STREAM_H_
 
@@ -7,6 +13,7 @@
 
 #include "foundation/base/static_instance.h"
 #include "foundation/io/channel.h"
+#include "foundation/thread/critical_section.h"
 
 namespace rzfoundation {
 namespace io {
@@ -17,8 +24,8 @@ class StdStream final : public IRZChannel {
   static StdStream* StandardError();
 
   // 0 without writing when the process has no such handle; otherwise
-  // appended at the handle's end, so that a redirection into a file never
-  // overwrites.
+  // appended at the handle's end in one write, so that a redirection into a
+  // file never overwrites.
   std::int64_t Write(const void* buffer, std::int64_t length) override;
   // 0 when the process has no such handle.
   std::int64_t Read(void* buffer, std::int64_t length) override;
@@ -35,6 +42,11 @@ class StdStream final : public IRZChannel {
   StdStream();
 
   const std::int32_t handleNumber_;
+  // Held from the move to the end until the write is done. Not a monitor:
+  // the fatal path of a failed monitor writes through this stream, and the
+  // stream is never destroyed, so the lock works at any time of the
+  // process's life.
+  thread::CriticalSection writeLock_;
 };
 
 }  // namespace io

@@ -8,10 +8,6 @@ namespace thread {
 
 namespace {
 
-CRITICAL_SECTION* SectionIn(unsigned char* storage) {
-  return reinterpret_cast<CRITICAL_SECTION*>(storage);
-}
-
 // Counts a thread in WaitFor for the whole call, also when the wait fails.
 class WaiterScope {
  public:
@@ -35,8 +31,6 @@ MonitorRecord::MonitorRecord()
       notifyAllEvent_(nullptr),
       recursion_(0),
       waiters_(0) {
-  static_assert(sizeof(CRITICAL_SECTION) <= kCriticalSectionSize, "critical section storage");
-  static_assert(alignof(CRITICAL_SECTION) <= alignof(std::max_align_t), "critical section storage");
   notifyOne_ = win32::CreateEventW(false, false, nullptr, nullptr);
   try {
     notifyAllEvent_ = win32::CreateEventW(true, false, nullptr, nullptr);
@@ -44,24 +38,22 @@ MonitorRecord::MonitorRecord()
     ::CloseHandle(notifyOne_);
     throw;
   }
-  ::InitializeCriticalSection(SectionIn(criticalSection_));
 }
 
 MonitorRecord::~MonitorRecord() {
-  ::DeleteCriticalSection(SectionIn(criticalSection_));
   // Records are destroyed only at exit, where nothing could be told.
   ::CloseHandle(notifyOne_);
   ::CloseHandle(notifyAllEvent_);
 }
 
 void MonitorRecord::Enter() {
-  ::EnterCriticalSection(SectionIn(criticalSection_));
+  criticalSection_.Enter();
   ++recursion_;
 }
 
 void MonitorRecord::Leave() {
   --recursion_;
-  ::LeaveCriticalSection(SectionIn(criticalSection_));
+  criticalSection_.Leave();
 }
 
 void MonitorRecord::EnterTimes(std::int32_t depth) {

@@ -5,10 +5,10 @@
 #ifndef FOUNDATION_THREAD_MONITOR_RECORD_H_
 #define FOUNDATION_THREAD_MONITOR_RECORD_H_
 
-#include <cstddef>
 #include <cstdint>
 
 #include "foundation/base/type.h"
+#include "foundation/thread/critical_section.h"
 
 namespace rzfoundation {
 namespace thread {
@@ -42,10 +42,6 @@ class MonitorRecord {
  private:
   friend class MonitorTable;
 
-  // Room for the system's critical section, whose type stays out of
-  // headers; the size is checked where the section is used.
-  static constexpr std::size_t kCriticalSectionSize = 64;
-
   void EnterTimes(std::int32_t depth);
 
   // Kept by the table, under its spin lock.
@@ -55,7 +51,7 @@ class MonitorRecord {
   // The threads inside, waiting in or entering the monitor.
   std::int32_t useCount_;
 
-  alignas(std::max_align_t) unsigned char criticalSection_[kCriticalSectionSize];
+  CriticalSection criticalSection_;
   // Auto-reset: wakes one waiter.
   void* notifyOne_;
   // Manual-reset: wakes every waiter; the last one to wake resets it.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/base/autorelease_pool.h"
@@ -14,6 +19,9 @@
 #include "foundation/data/string.h"
 #include "foundation/io/channel.h"
 #include "foundation/util/std_stream_log.h"
+#include "platform/win32.h"
+#include "support/std_error_file.h"
+#include "support/wait.h"
 
 namespace rzfoundation {
 namespace util {
@@ -48,6 +56,9 @@ std::tm FixedTime() {
 }
 
 const char kStamp[] = "2024-02-03 07:05:09 : ";
+
+// Any local time stamp.
+const char kStampPattern[] = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d : ";
 
 class LogTest : public ::testing::Test {
  protected:
@@ -176,11 +187,71 @@ TEST(GlobalLogTest, WritesLocalTimeStampedLinesToStandardError) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   // The exact line end is the channel tests' concern: a captured handle is
   // read back in text mode on Windows, where CR LF arrives as LF.
-  const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d : ";
+  const std::string stamp = kStampPattern;
   const std::string end = "\r?\n";
   EXPECT_TRUE(std::regex_match(log, std::regex(stamp + "ERROR first 1" + end + stamp +
                                                "FATAL second" + end + stamp + "WARN  third" + end)))
       << ::testing::PrintToString(log);
+}
+
+// A host that sends standard error to a file of its own opens it without
+// append. Threads that log at once must each write at the end as it is
+// after the other's line: every line arrives whole, none in another's
+// place.
+TEST(GlobalLogTest, LinesOfThreadsLoggingAtOnceAllReachARedirectedFile) {
+  constexpr int kThreads = 8;
+  constexpr int kLinesEach = 150;
+  test_agent::StdErrorFile file;
+  ASSERT_TRUE(file.IsRedirected()) << ::GetLastError();
+  // The threads start together, so that their lines really meet.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int ready = 0;
+  bool started = false;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++ready;
+        changed.notify_all();
+        changed.wait(lock, [&] { return started; });
+      }
+      for (int i = 0; i < kLinesEach; ++i) LogError("thread %d line %d", t, i);
+    });
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(test_agent::AwaitCondition(changed, lock, "every thread to be ready",
+                                           [&] { return ready == kThreads; }));
+    started = true;
+  }
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  const std::string log = file.Contents();
+
+  const std::regex whole(kStampPattern + std::string("ERROR thread (\\d+) line (\\d+)"));
+  std::set<std::pair<int, int>> found;
+  int lines = 0;
+  int broken = 0;
+  std::string firstBroken;
+  for (std::size_t at = 0; at < log.size(); ++lines) {
+    std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 2;
+    std::smatch match;
+    if (!std::regex_match(line, match, whole)) {
+      if (broken++ == 0) firstBroken = line;
+      continue;
+    }
+    found.emplace(std::stoi(match[1]), std::stoi(match[2]));
+  }
+  EXPECT_EQ(lines, kThreads * kLinesEach);
+  EXPECT_EQ(broken, 0) << "the first: " << ::testing::PrintToString(firstBroken);
+  EXPECT_EQ(found.size(), static_cast<std::size_t>(kThreads * kLinesEach));
+  EXPECT_TRUE(log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0)
+      << "the last line ends";
 }
 
 }  // namespace
