@@ -62,6 +62,11 @@ std::int64_t WinNamedPipe::Read(void* buffer, std::int64_t length) {
   system::RaiseSystemError("ReadFile", code);
 }
 
+// A transfer resets its event as it starts and sets it once it completes.
+bool WinNamedPipe::IsReading() const {
+  return win32::WaitForSingleObject(readEvent_, 0) == WAIT_TIMEOUT;
+}
+
 std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
   data::CheckBuffer(buffer, length);
   void* const handle = handle_.load();

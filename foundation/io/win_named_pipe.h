@@ -33,6 +33,9 @@ class WinNamedPipe final : public IRZNamedPipe {
 
   // What one transfer brought; 0 once the server has closed its end.
   std::int64_t Read(void* buffer, std::int64_t length) override;
+  // Whether a read has started a transfer that has not completed yet: for
+  // another thread that must act while the read waits.
+  bool IsReading() const;
   // Writes everything; a server that has closed its end fails the write.
   std::int64_t Write(const void* buffer, std::int64_t length) override;
   void Flush() override;

@@ -1,6 +1,5 @@
 // When pending overlapped transfers end: whoever waits, however briefly, and
 // in the order they were started.
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,8 +7,27 @@
 #include "gtest/gtest.h"
 #include "pipe_support.h"
 #include "platform/win32.h"
+#include "support/wait.h"
+
+#ifndef _WIN32
+#include <memory>
+#include <mutex>
+
+#include "platform/posix/event_object.h"
+#include "platform/posix/wait.h"
+#endif
 
 namespace {
+
+#ifndef _WIN32
+// Whether a thread waits for event now. Only in the Linux layer do waiting
+// threads move transfers on, and only there can a test see a thread wait.
+bool SomeThreadWaitsFor(HANDLE event) {
+  std::shared_ptr<platform::EventObject> object = platform::LookupEvent(event);
+  std::lock_guard<std::mutex> lock(platform::SignalMutex());
+  return object != nullptr && platform::OtherWaiterAwaits(nullptr, object.get(), nullptr);
+}
+#endif
 
 // A connected pair of pipe ends.
 class OverlappedProgressTest : public PipeTest {
@@ -46,6 +64,33 @@ class OverlappedProgressTest : public PipeTest {
     DWORD count = 77;
     ASSERT_FALSE(ReadFile(client_, buffer, size, &count, read->get()));
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  }
+
+  // Appends what the server end can read now, without ever waiting: a read
+  // that pends is given up at once, and what it took before the cancel
+  // counts. False when a read fails.
+  bool ReadWithoutWaiting(std::string* received) {
+    std::vector<char> buffer(65536);
+    for (;;) {
+      Overlapped read;
+      DWORD count = 0;
+      if (ReadFile(server_, buffer.data(), static_cast<DWORD>(buffer.size()), &count, read.get())) {
+        received->append(buffer.data(), count);
+        continue;
+      }
+      if (GetLastError() != ERROR_IO_PENDING) {
+        ADD_FAILURE() << "read failed: " << GetLastError();
+        return false;
+      }
+      // Fails when the read has ended meanwhile, moved on by another thread.
+      if (!CancelIoEx(server_, read.get())) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+      }
+      if (GetOverlappedResult(server_, read.get(), &count, TRUE)) {
+        received->append(buffer.data(), count);
+      }
+      return true;
+    }
   }
 
   HANDLE server_ = INVALID_HANDLE_VALUE;
@@ -98,37 +143,31 @@ TEST_F(OverlappedProgressTest, WriteLeftByItsWaiterGoesOnWhileAnotherThreadWaits
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(release, nullptr);
   std::thread bystander([release] { WaitForSingleObject(release, INFINITE); });
-  // Time for the bystander to settle into its wait before the write starts;
-  // a bystander that comes later finds the write on its own.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The bystander waits before the write starts; one that came later would
+  // find the write on its own.
+#ifndef _WIN32
+  EXPECT_TRUE(test_agent::WaitUntil("the bystander to wait",
+                                    [release] { return SomeThreadWaitsFor(release); }));
+#endif
   // More than any socket buffers hold.
   const std::string sent(4 << 20, 'w');
   Overlapped write;
   DWORD count = 0;
-  ASSERT_FALSE(
-      WriteFile(client_, sent.data(), static_cast<DWORD>(sent.size()), &count, write.get()));
-  ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
-  EXPECT_EQ(WaitForSingleObject(write.event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-
+  const BOOL written =
+      WriteFile(client_, sent.data(), static_cast<DWORD>(sent.size()), &count, write.get());
+  const DWORD writeError = GetLastError();
   std::string received;
-  std::vector<char> buffer(65536);
-  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (received.size() < sent.size() && std::chrono::steady_clock::now() < patience) {
-    Overlapped read;
-    if (ReadFile(server_, buffer.data(), static_cast<DWORD>(buffer.size()), &count, read.get())) {
-      received.append(buffer.data(), count);
-      continue;
-    }
-    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
-    // Gives up the read at once rather than wait for it.
-    ASSERT_TRUE(CancelIoEx(server_, read.get()));
-    if (GetOverlappedResult(server_, read.get(), &count, TRUE))
-      received.append(buffer.data(), count);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!written && writeError == ERROR_IO_PENDING) {
+    EXPECT_EQ(WaitForSingleObject(write.event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(test_agent::WaitUntil("every byte written to be read", [&] {
+      return !ReadWithoutWaiting(&received) || received.size() >= sent.size();
+    }));
   }
   SetEvent(release);
   bystander.join();
   CloseHandle(release);
+  ASSERT_FALSE(written);
+  ASSERT_EQ(writeError, static_cast<DWORD>(ERROR_IO_PENDING));
   ASSERT_EQ(received.size(), sent.size());
   EXPECT_TRUE(GetOverlappedResult(client_, write.get(), &count, TRUE)) << GetLastError();
   EXPECT_EQ(count, sent.size());

@@ -1,17 +1,5 @@
 // The stand-in agent (fake_agent_main.cc) from the tests' side: where it is,
-// what it answers, and how a test makes sure it has ended; and the pipe
-// transfers that both sides make.
-//
-// A client sends one command byte at a time:
-//   kReportCommand: the agent answers with its report, a 32-bit
-//       little-endian byte count and then entries of UTF-16 code units, each
-//       ended by a 0 unit: "arg=<argument>" for each argument after the
-//       program, in order, "cwd=<current directory>", "pid=<process id>" and,
-//       where the system has a process table, "fd=<descriptor>:<target>" for
-//       each descriptor it was started with, "ppid=<parent>" and
-//       "sid=<session>";
-//   kQuitCommand: the process ends at once.
-// Anything else, or a client that closes, ends that connection only.
+// how to read its report, and how a test makes sure it has ended.
 #ifndef TESTS_SUPPORT_FAKE_AGENT_CLIENT_H_
 #define TESTS_SUPPORT_FAKE_AGENT_CLIENT_H_
 
@@ -22,15 +10,10 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/fake_agent_protocol.h"
+#include "support/wait.h"
 
 namespace fake_agent {
-
-using Text = std::basic_string<WCHAR>;
-
-constexpr char kReportCommand = 'r';
-constexpr char kQuitCommand = 'q';
-
-inline Text Widen(const std::string& text) { return Text(text.begin(), text.end()); }
 
 // The agent beside the running test program, written with backslashes.
 inline Text Path() {
@@ -81,33 +64,6 @@ inline std::vector<Text> Values(const std::vector<Text>& report, const std::stri
   return values;
 }
 
-// The bytes one overlapped transfer on pipe moved, waited for; 0 when it
-// failed.
-inline DWORD Transfer(HANDLE pipe, HANDLE event, void* buffer, std::size_t length, bool write) {
-  OVERLAPPED record = {};
-  record.hEvent = event;
-  DWORD count = 0;
-  const auto size = static_cast<DWORD>(length);
-  const BOOL done = write ? WriteFile(pipe, buffer, size, &count, &record)
-                          : ReadFile(pipe, buffer, size, &count, &record);
-  if (!done &&
-      (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(pipe, &record, &count, TRUE))) {
-    return 0;
-  }
-  return count;
-}
-
-// Transfers all length bytes; false when the pipe failed first.
-inline bool TransferAll(HANDLE pipe, HANDLE event, void* buffer, std::size_t length, bool write) {
-  auto* bytes = static_cast<char*>(buffer);
-  for (std::size_t done = 0; done < length;) {
-    const DWORD count = Transfer(pipe, event, bytes + done, length - done, write);
-    if (count == 0) return false;
-    done += count;
-  }
-  return true;
-}
-
 // A connection to a running agent over the system's calls.
 class Client {
  public:
@@ -152,15 +108,16 @@ class Client {
   const HANDLE event_;
 };
 
-// A connection to the agent that serves pipeName, waiting a minute at most
-// for one to start serving; null when none did.
+// A connection to the agent that serves pipeName, once one serves it; null,
+// with a failure, when none comes to.
 inline std::unique_ptr<Client> Connect(const Text& pipeName) {
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    auto client = std::make_unique<Client>(pipeName);
-    if (client->IsOpen()) return client;
-    Sleep(100);
-  }
-  return nullptr;
+  std::unique_ptr<Client> client;
+  EXPECT_TRUE(test_agent::WaitUntil("an agent to serve its pipe", [&] {
+    client = std::make_unique<Client>(pipeName);
+    return client->IsOpen();
+  }));
+  if (!client->IsOpen()) client.reset();
+  return client;
 }
 
 // Ends the agent serving pipeName, once it serves; false when none did.

@@ -1,6 +1,6 @@
 // A stand-in for the agent in the tests of its launch. It serves the named
 // pipe given on its command line, after an optional delay, and answers the
-// commands of fake_agent_client.h. Each connection has a thread of its own
+// commands of fake_agent_protocol.h. Each connection has a thread of its own
 // and two free instances listen. Without a new client for a minute the
 // process ends by itself, so a failed test leaves nothing running for long.
 //
@@ -16,7 +16,7 @@
 
 #include "platform/pipe_security.h"
 #include "platform/win32.h"
-#include "support/fake_agent_client.h"
+#include "support/fake_agent_protocol.h"
 
 namespace {
 

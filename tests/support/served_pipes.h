@@ -6,13 +6,13 @@
 #ifndef TESTS_SUPPORT_SERVED_PIPES_H_
 #define TESTS_SUPPORT_SERVED_PIPES_H_
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "foundation/base/checked_cast.h"
@@ -27,6 +27,7 @@
 #include "support/invocation_agent.h"
 #include "support/requests_received.h"
 #include "support/test_agent.h"
+#include "support/wait.h"
 
 namespace test_agent {
 
@@ -57,8 +58,7 @@ class ServedPipesTest : public InvocationTest {
         return {Result(results)};
       }
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait_for(lock, std::chrono::seconds(60),
-                        [this] { return released_ || !queued_.empty(); });
+      changed_.wait_for(lock, kPatience, [this] { return released_ || !queued_.empty(); });
       if (!queued_.empty()) {
         results->Put(RZ_LITERAL("event"), queued_.front().Get());
         queued_.pop_front();
@@ -97,17 +97,16 @@ class ServedPipesTest : public InvocationTest {
   }
 
   // The last request agent received, autoreleased, once it has received
-  // more than before; null after a minute.
+  // more than before; null, with a failure, when that never happens.
   static IRZType* AwaitRequestAfter(const TestAgent& agent, std::size_t before) {
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
-      const std::vector<Received> requests = RequestsReceived(agent);
-      if (requests.size() > before) {
-        return IRZType::AutoRelease(IRZType::Retain(requests.back().value.Get()));
-      }
-    }
-    return nullptr;
+    std::vector<Received> requests;
+    const ::testing::AssertionResult arrived = WaitUntil("a request after the others", [&] {
+      requests = RequestsReceived(agent);
+      return requests.size() > before;
+    });
+    EXPECT_TRUE(arrived);
+    if (!arrived) return nullptr;
+    return IRZType::AutoRelease(IRZType::Retain(requests.back().value.Get()));
   }
 
   TestAgent mainAgent_;

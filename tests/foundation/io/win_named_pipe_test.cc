@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "foundation/system/sys_error.h"
 #include "pipe_server.h"
 #include "raised_message.h"
+#include "support/wait.h"
 
 namespace rzfoundation {
 namespace io {
@@ -61,8 +63,19 @@ class WinNamedPipeTest : public ::testing::Test {
     return bytes;
   }
 
+  // A thread that runs action once a read of pipe waits for its transfer;
+  // it runs action also when no read came to wait, so that the read still
+  // ends. The caller joins it and then checks readWaited_.
+  std::thread WhileReading(WinNamedPipe* pipe, std::function<void()> action) {
+    return std::thread([this, pipe, action] {
+      readWaited_ = test_agent::WaitUntil("a read to wait", [pipe] { return pipe->IsReading(); });
+      action();
+    });
+  }
+
   base::AutoReleaseScope pool_;
   PipeServer server_;
+  ::testing::AssertionResult readWaited_ = ::testing::AssertionSuccess();
 };
 
 TEST_F(WinNamedPipeTest, CarriesBytesBothWays) {
@@ -120,13 +133,11 @@ TEST_F(WinNamedPipeTest, ReadsAfterTheServerClosedGiveTheRestThenZero) {
 
 TEST_F(WinNamedPipeTest, AWaitingReadEndsWhenTheServerCloses) {
   WinNamedPipe* pipe = Connect();
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server_.Close();
-  });
+  std::thread closer = WhileReading(pipe, [&] { server_.Close(); });
   char byte;
   const std::int64_t read = pipe->Read(&byte, 1);
   closer.join();
+  EXPECT_TRUE(readWaited_);
   EXPECT_EQ(read, 0);
 }
 
@@ -180,13 +191,13 @@ TEST_F(WinNamedPipeTest, TimeOutClosesThePipe) {
 TEST_F(WinNamedPipeTest, AWaitingReadGetsWhatArrives) {
   WinNamedPipe* pipe = Connect();
   pipe->SetTimeout(60);
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server_.Write("late");
-  });
+  EXPECT_FALSE(pipe->IsReading());
+  std::thread writer = WhileReading(pipe, [&] { server_.Write("late"); });
   const std::string received = ReadExactly(pipe, 4);
   writer.join();
+  EXPECT_TRUE(readWaited_);
   EXPECT_EQ(received, "late");
+  EXPECT_FALSE(pipe->IsReading());
 }
 
 TEST_F(WinNamedPipeTest, AWaitingWriteEndsWhenAllIsRead) {
@@ -213,14 +224,12 @@ TEST_F(WinNamedPipeTest, DataInTimeIsNoTimeOut) {
 
 // Closing from another thread ends the wait of a read under way. Windows
 // cancels the transfer (995); Wine and our Linux layer complete it as if the
-// server had gone, which the read reports as the end of the stream; a close
-// that comes before the read makes it meet the closed handle (6).
+// server had gone, which the read reports as the end of the stream. The
+// close comes only once the read waits, so the read never meets the closed
+// handle (6).
 TEST_F(WinNamedPipeTest, CloseFromAnotherThreadEndsAWaitingRead) {
   WinNamedPipe* pipe = Connect();
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pipe->Close();
-  });
+  std::thread closer = WhileReading(pipe, [pipe] { pipe->Close(); });
   char byte;
   std::int64_t read = -1;
   std::int32_t code = 0;
@@ -233,7 +242,8 @@ TEST_F(WinNamedPipeTest, CloseFromAnotherThreadEndsAWaitingRead) {
         << error.Message()->GetUTF8();
   }
   closer.join();
-  EXPECT_TRUE(code == 995 || code == 6 || (code == 0 && read == 0)) << code << " " << read;
+  EXPECT_TRUE(readWaited_);
+  EXPECT_TRUE(code == 995 || (code == 0 && read == 0)) << code << " " << read;
   EXPECT_EQ(pipe->GetHandle(), InvalidHandle());
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/base/ref.h"
 #include "foundation/thread/monitor_table.h"
 #include "foundation/thread/synchronized.h"
+#include "support/wait.h"
 
 namespace rzfoundation {
 namespace thread {
@@ -207,17 +208,16 @@ TEST(MonitorTest, NotifyAllWakesEveryWaiterAndTheLastOneResetsIt) {
       ++woken;
     });
   }
+  // Each waiter counts itself in before it lets the monitor go, so the
+  // count says when all of them wait.
   MonitorRecord* record = nullptr;
-  while (record == nullptr) {
-    {
-      RZSynchronized hold(object.Get());
-      if (hold.GetRecord()->GetWaiters() == kWaiters) {
-        hold.NotifyAll();
-        record = hold.GetRecord();
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(test_agent::WaitUntil("every waiter to wait", [&] {
+    RZSynchronized hold(object.Get());
+    if (hold.GetRecord()->GetWaiters() != kWaiters) return false;
+    hold.NotifyAll();
+    record = hold.GetRecord();
+    return true;
+  }));
   for (std::thread& waiter : waiters) waiter.join();
   EXPECT_EQ(woken, kWaiters);
 
