@@ -16,11 +16,13 @@ namespace library {
 constexpr double kFirstBackoff = 0.1;
 // Seconds that a failure adds to the wait, times the failure counter (1 at
 // the start, raised by one first): after a library exception, and after any
-// other. Failures in a row thus wait 20.1, 50.1, 90.1 s and so on.
+// other. Library exceptions in a row thus wait 20.1, 50.1, 90.1 s and so on,
+// others 10.1, 25.1, 45.1 s.
 constexpr double kLibraryFailureStep = 10.0;
 constexpr double kOtherFailureStep = 5.0;
 
-// The loop's times in seconds; the library's own unless a test gives others.
+// The loop's times, in seconds; the library's own unless a caller gives
+// others.
 struct EventBackoffTiming {
   double firstWait = kFirstBackoff;
   double libraryFailureStep = kLibraryFailureStep;

@@ -44,7 +44,7 @@ class RegisterForEventsRequest : public QORRequest {
 
  protected:
   RegisterForEventsRequest(const rzfoundation::data::IRZString* serviceId, EventCallback callback,
-                           void* handler, const EventBackoffTiming& timing = EventBackoffTiming());
+                           void* handler, const EventBackoffTiming& timing);
   ~RegisterForEventsRequest() override;
 
  private:

@@ -45,6 +45,7 @@ class AgentLauncher final : public INCChannelFactory {
   // once; a launch argument that is no string RZBadCast.
   io::IRZTimeoutChannel* CreateChannel() override;
 
+  // The seconds given at creation.
   double GetTimeout() const { return timeout_; }
   double GetPollInterval() const { return pollInterval_; }
 

@@ -311,33 +311,21 @@ TEST_F(AgentLauncherTest, CreationChecksItsArguments) {
 
   const struct {
     double timeout;
+    double pollInterval;
     const char* message;
   } refused[] = {
-      {0.0, "Bad timeout value: 0.000000"},
-      {-0.0, "Bad timeout value: -0.000000"},
-      {-1.5, "Bad timeout value: -1.500000"},
+      {0.0, 1, "Bad timeout value: 0.000000"},   {-0.0, 1, "Bad timeout value: -0.000000"},
+      {-1.5, 1, "Bad timeout value: -1.500000"}, {1, 0.0, "Bad poll interval: 0.000000"},
+      {1, -0.5, "Bad poll interval: -0.500000"},
   };
   for (const auto& test : refused) {
-    SCOPED_TRACE(test.timeout);
-    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>(
-                  [&] { AgentLauncher::Create(path, arguments, factory, test.timeout); }),
+    SCOPED_TRACE(test.message);
+    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>([&] {
+                AgentLauncher::Create(path, arguments, factory, test.timeout, test.pollInterval);
+              }),
               test.message);
   }
   EXPECT_NE(AgentLauncher::Create(path, arguments, factory, 1e-9), nullptr);
-
-  const struct {
-    double pollInterval;
-    const char* message;
-  } refusedIntervals[] = {
-      {0.0, "Bad poll interval: 0.000000"},
-      {-0.5, "Bad poll interval: -0.500000"},
-  };
-  for (const auto& test : refusedIntervals) {
-    SCOPED_TRACE(test.pollInterval);
-    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>(
-                  [&] { AgentLauncher::Create(path, arguments, factory, 1, test.pollInterval); }),
-              test.message);
-  }
   EXPECT_EQ(AgentLauncher::Create(path, arguments, factory, 1, 1e-9)->GetPollInterval(), 1e-9);
 }
 
