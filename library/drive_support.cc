@@ -8,12 +8,11 @@
 #include "foundation/ncomm/pipe_factory.h"
 #include "foundation/system/environment.h"
 #include "foundation/system/paths.h"
+#include "library/launch_timeouts.h"
 
 namespace rzfoundation {
 namespace morvane {
 namespace {
-
-constexpr double kDefaultLaunchTimeout = 120.0;
 
 // The user name goes in unchanged and is read again on every call.
 data::IRZString* UserPipeName(const char* baseName) {
@@ -45,13 +44,14 @@ ncomm::INCChannelFactory* YAVDriveSupport::CreateDefaultPipeFactory() {
 
 ncomm::INCChannelFactory* YAVDriveSupport::CreateLauncher(const data::IRZString* pipeName,
                                                           const data::IRZList* arguments,
-                                                          double timeout) {
+                                                          double timeout, double pollInterval) {
   data::IRZString* agentPath = GetAgentPath();
-  return ncomm::AgentLauncher::Create(agentPath, arguments, CreatePipeFactory(pipeName), timeout);
+  return ncomm::AgentLauncher::Create(agentPath, arguments, CreatePipeFactory(pipeName), timeout,
+                                      pollInterval);
 }
 
 ncomm::INCChannelFactory* YAVDriveSupport::CreateDefaultLauncher(const data::IRZList* arguments) {
-  return CreateLauncher(GetPipeName(), arguments, kDefaultLaunchTimeout);
+  return CreateLauncher(GetPipeName(), arguments, kwex::hestal::library::kLaunchTimeout);
 }
 
 data::IRZString* GetAgentPath() {

@@ -7,16 +7,13 @@
 #define LIBRARY_DRIVE_SUPPORT_H_
 
 #include "foundation/base/type.h"
+#include "foundation/ncomm/agent_launcher.h"
 
 namespace rzfoundation {
 namespace data {
 class IRZList;
 class IRZString;
 }  // namespace data
-
-namespace ncomm {
-class INCChannelFactory;
-}  // namespace ncomm
 
 namespace morvane {
 
@@ -32,12 +29,16 @@ class IRZDriveSupport : public IRZType {
   // CreatePipeFactory(GetPipeName()), both through the virtual table.
   virtual ncomm::INCChannelFactory* CreateDefaultPipeFactory() = 0;
   // An AgentLauncher of GetAgentPath() with arguments over
-  // CreatePipeFactory(pipeName). The agent path is computed first, so a
-  // missing folder variable fails even when the agent runs.
-  virtual ncomm::INCChannelFactory* CreateLauncher(const data::IRZString* pipeName,
-                                                   const data::IRZList* arguments,
-                                                   double timeout) = 0;
-  // CreateLauncher on the main pipe with the timeout 120 seconds.
+  // CreatePipeFactory(pipeName), which keeps trying the pipe for timeout
+  // seconds after starting the agent, once every pollInterval seconds
+  // (ncomm::kLaunchPollInterval, 1 s, unless given). The agent path is
+  // computed first, so a missing folder variable fails even when the agent
+  // runs.
+  virtual ncomm::INCChannelFactory* CreateLauncher(
+      const data::IRZString* pipeName, const data::IRZList* arguments, double timeout,
+      double pollInterval = ncomm::kLaunchPollInterval) = 0;
+  // CreateLauncher on the main pipe with the timeout kLaunchTimeout (120 s)
+  // and the poll interval of 1 s.
   virtual ncomm::INCChannelFactory* CreateDefaultLauncher(const data::IRZList* arguments) = 0;
 };
 
@@ -50,8 +51,9 @@ class YAVDriveSupport : public IRZDriveSupport {
   data::IRZString* GetPipeName() override;
   ncomm::INCChannelFactory* CreatePipeFactory(const data::IRZString* pipeName) override;
   ncomm::INCChannelFactory* CreateDefaultPipeFactory() override;
-  ncomm::INCChannelFactory* CreateLauncher(const data::IRZString* pipeName,
-                                           const data::IRZList* arguments, double timeout) override;
+  ncomm::INCChannelFactory* CreateLauncher(
+      const data::IRZString* pipeName, const data::IRZList* arguments, double timeout,
+      double pollInterval = ncomm::kLaunchPollInterval) override;
   ncomm::INCChannelFactory* CreateDefaultLauncher(const data::IRZList* arguments) override;
 
  protected:

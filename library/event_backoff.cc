@@ -4,30 +4,21 @@ namespace kwex {
 namespace hestal {
 namespace library {
 
-namespace {
-
-constexpr double kLaunchTimeout = 120.0;
-constexpr double kReconnectLaunchTimeout = 3.0;
-constexpr double kFirstWait = 0.1;
-constexpr double kLibraryFailureStep = 10.0;
-constexpr double kOtherFailureStep = 5.0;
-
-}  // namespace
-
-EventBackoff::EventBackoff() { Reset(); }
+EventBackoff::EventBackoff(const EventBackoffTiming& timing) : timing_(timing) { Reset(); }
 
 void EventBackoff::Reset() {
   reconnect_ = false;
-  wait_ = kFirstWait;
+  wait_ = timing_.firstWait;
   launchTimeout_ = kLaunchTimeout;
   failures_ = 1;
 }
 
 void EventBackoff::Fail(Failure failure) {
-  launchTimeout_ = kReconnectLaunchTimeout;
+  launchTimeout_ = timing_.reconnectLaunchTimeout;
   reconnect_ = true;
   ++failures_;
-  const double step = failure == Failure::kLibrary ? kLibraryFailureStep : kOtherFailureStep;
+  const double step =
+      failure == Failure::kLibrary ? timing_.libraryFailureStep : timing_.otherFailureStep;
   wait_ += step * failures_;
 }
 

@@ -15,6 +15,7 @@
 #include "library/call_frame.h"
 #include "library/client_id.h"
 #include "library/drive_support.h"
+#include "library/launch_timeouts.h"
 #include "library/service_disposal.h"
 
 namespace kwex {
@@ -31,7 +32,6 @@ namespace {
 
 constexpr std::int32_t kControlConnections = 5;
 constexpr std::int32_t kMainConnections = 2;
-constexpr double kStartJvmLaunchTimeout = 120.0;
 
 }  // namespace
 
@@ -72,7 +72,7 @@ ncomm::NCService* QORHestal::GetMainService() {
   if (mainService_ == nullptr) {
     if (rzfoundation::system::IRZEnvironment::Shared()->GetEnv(RZ_LITERAL("qor_debug"), nullptr) ==
         nullptr) {
-      GetCtrlService(false, kStartJvmLaunchTimeout)
+      GetCtrlService(false, kLaunchTimeout)
           ->Execute(ncomm::NCRequest::Create(RZ_LITERAL("qor_start_jvm")))
           ->GetResults();
     }

@@ -33,9 +33,11 @@ class IQORHestal : public rzfoundation::IRZType {
  public:
   // The control service, autoreleased. Built on first use, or anew when
   // reconnect is set (the new launcher is made before the old service is
-  // disposed of by force); launchTimeout matters only then. Once
-  // terminating, raises RZIllegalState "Tried to aquire CtrlService
-  // although terminate is in progress".
+  // disposed of by force); launchTimeout, the seconds that launcher keeps
+  // trying the agent after starting it (kLaunchTimeout for ordinary
+  // requests, kReconnectLaunchTimeout for the event thread's reconnection),
+  // matters only then. Once terminating, raises RZIllegalState "Tried to
+  // aquire CtrlService although terminate is in progress".
   virtual rzfoundation::ncomm::NCService* GetCtrlService(bool reconnect, double launchTimeout) = 0;
   // The main-pipe service without launcher, autoreleased. Building it first
   // runs "qor_start_jvm" on the control service unless "qor_debug" is set.

@@ -4,6 +4,7 @@
 #include "foundation/ncomm/service.h"
 #include "foundation/thread/synchronized.h"
 #include "library/drive_support.h"
+#include "library/launch_timeouts.h"
 #include "library/service_disposal.h"
 
 namespace kwex {
@@ -16,7 +17,6 @@ using rzfoundation::thread::RZSynchronized;
 
 namespace {
 
-constexpr double kLaunchTimeout = 120.0;
 constexpr int kMaxConnections = 2;
 constexpr int kNoRequestLimit = 0;
 

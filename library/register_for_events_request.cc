@@ -78,16 +78,19 @@ bool Terminating() { return QORHestal::CheckedShared().IsTerminating(); }
 }  // namespace
 
 RegisterForEventsRequest* RegisterForEventsRequest::Create(const data::IRZString* serviceId,
-                                                           EventCallback callback, void* handler) {
-  return IRZType::AutoRelease(new RegisterForEventsRequest(serviceId, callback, handler));
+                                                           EventCallback callback, void* handler,
+                                                           const EventBackoffTiming& timing) {
+  return IRZType::AutoRelease(new RegisterForEventsRequest(serviceId, callback, handler, timing));
 }
 
 RegisterForEventsRequest::RegisterForEventsRequest(const data::IRZString* serviceId,
-                                                   EventCallback callback, void* handler)
+                                                   EventCallback callback, void* handler,
+                                                   const EventBackoffTiming& timing)
     : QORRequest(RZ_LITERAL("kwex.waitforevent"), serviceId),
       events_(nullptr),
       callback_(callback),
       handler_(handler),
+      timing_(timing),
       status_(nullptr),
       message_(nullptr) {}
 
@@ -130,7 +133,7 @@ void RegisterForEventsRequest::HandleResult(const data::IRZMap* results) {
 }
 
 void RegisterForEventsRequest::Run() {
-  EventBackoff backoff;
+  EventBackoff backoff(timing_);
   while (!Terminating()) {
     try {
       Pass(backoff);

@@ -7,6 +7,7 @@
 #define LIBRARY_REGISTER_FOR_EVENTS_REQUEST_H_
 
 #include "hestalclient.h"
+#include "library/event_backoff.h"
 #include "library/request.h"
 
 namespace rzfoundation {
@@ -20,13 +21,15 @@ namespace kwex {
 namespace hestal {
 namespace library {
 
-class EventBackoff;
-
 class RegisterForEventsRequest : public QORRequest {
  public:
-  // Autoreleased. A null serviceId raises RZNullPtr.
+  // Autoreleased. timing: the back-off after a failed pass and the launch
+  // timeout of the reconnection, in seconds; the library's own (20.1 s
+  // after a first library exception, 3 s) unless given. A null serviceId
+  // raises RZNullPtr.
   static RegisterForEventsRequest* Create(const rzfoundation::data::IRZString* serviceId,
-                                          EventCallback callback, void* handler);
+                                          EventCallback callback, void* handler,
+                                          const EventBackoffTiming& timing = EventBackoffTiming());
 
   // The event loop, on the event thread.
   void Run() override;
@@ -41,7 +44,7 @@ class RegisterForEventsRequest : public QORRequest {
 
  protected:
   RegisterForEventsRequest(const rzfoundation::data::IRZString* serviceId, EventCallback callback,
-                           void* handler);
+                           void* handler, const EventBackoffTiming& timing);
   ~RegisterForEventsRequest() override;
 
  private:
@@ -56,6 +59,7 @@ class RegisterForEventsRequest : public QORRequest {
   rzfoundation::data::IRZList* events_;
   const EventCallback callback_;
   void* const handler_;
+  const EventBackoffTiming timing_;
   rzfoundation::data::IRZNumber* status_;
   rzfoundation::data::IRZString* message_;
 };

@@ -8,6 +8,7 @@
 #include "foundation/ncomm/result.h"
 #include "foundation/ncomm/service.h"
 #include "library/hestal.h"
+#include "library/launch_timeouts.h"
 
 namespace kwex {
 namespace hestal {
@@ -15,12 +16,6 @@ namespace library {
 
 namespace data = rzfoundation::data;
 namespace ncomm = rzfoundation::ncomm;
-
-namespace {
-
-constexpr double kLaunchTimeout = 120.0;
-
-}  // namespace
 
 QORRequest::QORRequest(const data::IRZString* callName, const data::IRZString* serviceId)
     : callName_(CheckedClone(callName)), serviceId_(CheckedClone(serviceId)) {}

@@ -28,7 +28,9 @@ class IQORRequest : public rzfoundation::thread::IRZRunnable {
   virtual void Perform() = 0;
   // The request to send, autoreleased.
   virtual rzfoundation::ncomm::NCRequest* CreateRequest() = 0;
-  // The service to send it on, autoreleased.
+  // The service to send it on, autoreleased: the one in use, or a new one
+  // when reconnect is set, whose launcher then keeps trying the agent for
+  // launchTimeout seconds after starting it.
   virtual rzfoundation::ncomm::NCService* GetService(bool reconnect, double launchTimeout) = 0;
   // Reads what the agent answered.
   virtual void HandleResult(const rzfoundation::data::IRZMap* results) = 0;
@@ -38,7 +40,7 @@ class QORRequest : public IQORRequest {
  public:
   // Does nothing; the event request runs its loop here.
   void Run() override;
-  // GetService(false, 120), CreateRequest, Execute, HandleResult.
+  // GetService(false, kLaunchTimeout), CreateRequest, Execute, HandleResult.
   void Perform() override;
   // callName with "qor.serviceId".
   rzfoundation::ncomm::NCRequest* CreateRequest() override;

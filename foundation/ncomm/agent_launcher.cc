@@ -25,35 +25,39 @@ constexpr std::uint32_t kLaunchMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_UNICODE | S
 static_assert(kLaunchMask == 0xC400, "the launch record's mask");
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the launch record's size");
 
-// The whole seconds of timeout: 120 for 120.0, none for 0.5 or for a timeout
-// that is not a number.
-std::uint32_t PollCount(double timeout) {
+// The whole poll intervals in timeout: 120 for 120 s at 1 s, none for 0.5 s
+// or for a quotient that is not a number.
+std::uint32_t PollCount(double timeout, double pollInterval) {
   constexpr double kMost = 4294967295.0;
-  if (!(timeout >= 1.0)) return 0;
-  return timeout >= kMost ? static_cast<std::uint32_t>(kMost) : static_cast<std::uint32_t>(timeout);
+  const double polls = timeout / pollInterval;
+  if (!(polls >= 1.0)) return 0;
+  return polls >= kMost ? static_cast<std::uint32_t>(kMost) : static_cast<std::uint32_t>(polls);
 }
 
 }  // namespace
 
 AgentLauncher* AgentLauncher::Create(const data::IRZString* agentPath,
                                      const data::IRZList* launchArguments,
-                                     INCChannelFactory* innerFactory, double timeout) {
+                                     INCChannelFactory* innerFactory, double timeout,
+                                     double pollInterval) {
   data::CheckNotNull(agentPath);
   data::CheckNotNull(launchArguments);
   data::CheckNotNull(innerFactory);
   if (timeout <= 0) base::RaiseIllegalArgument("Bad timeout value: %f", timeout);
+  if (pollInterval <= 0) base::RaiseIllegalArgument("Bad poll interval: %f", pollInterval);
   RZRef<data::IRZString> path(agentPath->Clone());
   RZRef<data::IRZList> arguments(launchArguments->Clone());
-  return AutoRelease(
-      new AgentLauncher(path.Detach(), arguments.Detach(), Retain(innerFactory), timeout));
+  return AutoRelease(new AgentLauncher(path.Detach(), arguments.Detach(), Retain(innerFactory),
+                                       timeout, pollInterval));
 }
 
 AgentLauncher::AgentLauncher(data::IRZString* agentPath, data::IRZList* launchArguments,
-                             INCChannelFactory* innerFactory, double timeout)
+                             INCChannelFactory* innerFactory, double timeout, double pollInterval)
     : agentPath_(agentPath),
       launchArguments_(launchArguments),
       innerFactory_(innerFactory),
-      timeout_(timeout) {}
+      timeout_(timeout),
+      pollInterval_(pollInterval) {}
 
 AgentLauncher::~AgentLauncher() {
   Release(innerFactory_);
@@ -65,8 +69,8 @@ io::IRZTimeoutChannel* AgentLauncher::CreateChannel() {
   thread::RZSynchronized hold(this);
   if (io::IRZTimeoutChannel* channel = TryCreateChannel()) return channel;
   StartAgent();
-  for (std::uint32_t poll = PollCount(timeout_); poll > 0; --poll) {
-    thread::Thread::Sleep(1.0);
+  for (std::uint32_t poll = PollCount(timeout_, pollInterval_); poll > 0; --poll) {
+    thread::Thread::Sleep(pollInterval_);
     if (io::IRZTimeoutChannel* channel = TryCreateChannel()) return channel;
   }
   return innerFactory_->CreateChannel();

@@ -20,27 +20,39 @@ class IRZString;
 
 namespace ncomm {
 
+// Seconds between two attempts on the pipe after a launch.
+constexpr double kLaunchPollInterval = 1.0;
+
 class AgentLauncher final : public INCChannelFactory {
  public:
   // Autoreleased, with immutable copies of agentPath and launchArguments (the
   // agent's command-line arguments, strings) and a reference to
-  // innerFactory. A null argument raises RZNullPtr, a timeout (seconds) not
-  // greater than 0 RZIllegalArgument "Bad timeout value: %f".
+  // innerFactory. timeout: seconds to keep trying after a launch.
+  // pollInterval: seconds between those attempts, kLaunchPollInterval (1 s)
+  // unless given. A null argument raises RZNullPtr, a timeout not greater
+  // than 0 RZIllegalArgument "Bad timeout value: %f", a poll interval not
+  // greater than 0 RZIllegalArgument "Bad poll interval: %f".
   static AgentLauncher* Create(const data::IRZString* agentPath,
                                const data::IRZList* launchArguments,
-                               INCChannelFactory* innerFactory, double timeout);
+                               INCChannelFactory* innerFactory, double timeout,
+                               double pollInterval = kLaunchPollInterval);
 
   // The inner factory's channel. When it has none, the agent is started and
-  // the inner factory tried again once a second for as many whole seconds as
-  // the timeout holds, then one last time, whose failure reaches the caller.
-  // An agent that cannot be started raises the system error of
-  // "ShellExecuteEx" at once; a launch argument that is no string RZBadCast.
+  // the inner factory tried again once per poll interval, as many times as
+  // whole intervals fit in the timeout (120 for 120 s at 1 s, none for
+  // 0.5 s), then one last time, whose failure reaches the caller. An agent
+  // that cannot be started raises the system error of "ShellExecuteEx" at
+  // once; a launch argument that is no string RZBadCast.
   io::IRZTimeoutChannel* CreateChannel() override;
+
+  // The seconds given at creation.
+  double GetTimeout() const { return timeout_; }
+  double GetPollInterval() const { return pollInterval_; }
 
  private:
   // Takes over the counts of its arguments.
   AgentLauncher(data::IRZString* agentPath, data::IRZList* launchArguments,
-                INCChannelFactory* innerFactory, double timeout);
+                INCChannelFactory* innerFactory, double timeout, double pollInterval);
   ~AgentLauncher() override;
 
   // The inner factory's channel, or null in place of its failure.
@@ -51,6 +63,7 @@ class AgentLauncher final : public INCChannelFactory {
   data::IRZList* const launchArguments_;
   INCChannelFactory* const innerFactory_;
   const double timeout_;
+  const double pollInterval_;
 };
 
 }  // namespace ncomm

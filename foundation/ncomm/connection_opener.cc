@@ -26,7 +26,6 @@ namespace ncomm {
 namespace {
 
 constexpr std::int32_t kHandshakeVersion = 300;
-constexpr double kOpeningTimeout = 120.0;
 
 void ExchangeTag(io::IRZChannel* reader, io::IRZChannel* writer) {
   writer->Write(kStreamOpening, sizeof kStreamOpening);
@@ -73,9 +72,10 @@ data::IRZMap* ExchangeHandshake(io::IRZSerializer* serializer) {
 
 }  // namespace
 
-Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit) {
+Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit,
+                           double openingTimeout) {
   io::IRZTimeoutChannel* channel = factory->CreateChannel();
-  channel->SetTimeout(kOpeningTimeout);
+  channel->SetTimeout(openingTimeout);
   io::IRZChannel* reader = io::BufferedReader::WithChannel(channel, kStreamBufferSize);
   io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kStreamBufferSize);
   ExchangeTag(reader, writer);

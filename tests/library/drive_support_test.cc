@@ -81,6 +81,32 @@ TEST_F(DriveSupportTest, LaunchArgumentIsReadAgainEachTime) {
   EXPECT_EQ(Utf8(arguments->ItemAt(0)), "-x");
 }
 
+// The launchers' times reach them as given; the library's poll interval is
+// the launcher's one second unless a caller gives another.
+TEST_F(DriveSupportTest, LaunchersTakeTheirTimes) {
+  ScopedVariable plain("CommonProgramFiles", "C:\\Common");
+  YAVDriveSupport* support = YAVDriveSupport::Create();
+  const struct {
+    const char* name;
+    ncomm::INCChannelFactory* launcher;
+    double timeout;
+    double pollInterval;
+  } cases[] = {
+      {"default", support->CreateDefaultLauncher(LaunchArguments()), 120.0, 1.0},
+      {"reconnection", support->CreateLauncher(support->GetCtrlPipeName(), LaunchArguments(), 3.0),
+       3.0, 1.0},
+      {"short", support->CreateLauncher(support->GetPipeName(), LaunchArguments(), 0.5, 0.01), 0.5,
+       0.01},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* launcher = dynamic_cast<ncomm::AgentLauncher*>(c.launcher);
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(launcher->GetTimeout(), c.timeout);
+    EXPECT_EQ(launcher->GetPollInterval(), c.pollInterval);
+  }
+}
+
 TEST_F(DriveSupportTest, LauncherChecksItsTimeout) {
   ScopedVariable plain("CommonProgramFiles", "C:\\Common");
   YAVDriveSupport* support = YAVDriveSupport::Create();

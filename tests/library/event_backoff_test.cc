@@ -18,6 +18,37 @@ TEST(EventBackoffTest, StartsWithoutReconnectionAndTheFullLaunchTimeout) {
   EXPECT_DOUBLE_EQ(backoff.Wait(), 0.1);
 }
 
+// The library's times are what a timing holds unless a test sets others.
+TEST(EventBackoffTest, ATimingHoldsTheLibrarysTimesUnlessSetOtherwise) {
+  const EventBackoffTiming timing;
+  EXPECT_DOUBLE_EQ(timing.firstWait, 0.1);
+  EXPECT_DOUBLE_EQ(timing.libraryFailureStep, 10.0);
+  EXPECT_DOUBLE_EQ(timing.otherFailureStep, 5.0);
+  EXPECT_DOUBLE_EQ(timing.reconnectLaunchTimeout, 3.0);
+  EXPECT_DOUBLE_EQ(kLaunchTimeout, 120.0);
+  EXPECT_DOUBLE_EQ(kReconnectLaunchTimeout, 3.0);
+}
+
+TEST(EventBackoffTest, TheGivenTimingSetsTheWaitsAndTheReconnectionsLaunchTimeout) {
+  EventBackoffTiming timing;
+  timing.firstWait = 0.5;
+  timing.libraryFailureStep = 2.0;
+  timing.otherFailureStep = 1.0;
+  timing.reconnectLaunchTimeout = 7.0;
+  EventBackoff backoff(timing);
+  EXPECT_DOUBLE_EQ(backoff.Wait(), 0.5);
+  EXPECT_DOUBLE_EQ(backoff.LaunchTimeout(), kLaunchTimeout);
+  backoff.Fail(Failure::kLibrary);
+  EXPECT_DOUBLE_EQ(backoff.Wait(), 0.5 + 2.0 * 2);
+  EXPECT_DOUBLE_EQ(backoff.LaunchTimeout(), 7.0);
+  backoff.Fail(Failure::kOther);
+  EXPECT_DOUBLE_EQ(backoff.Wait(), 0.5 + 2.0 * 2 + 1.0 * 3);
+  backoff.Reset();
+  EXPECT_FALSE(backoff.Reconnect());
+  EXPECT_DOUBLE_EQ(backoff.Wait(), 0.5);
+  EXPECT_DOUBLE_EQ(backoff.LaunchTimeout(), kLaunchTimeout);
+}
+
 TEST(EventBackoffTest, FailuresInARowGrowTheWait) {
   struct Case {
     Failure failure;

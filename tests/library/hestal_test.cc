@@ -28,10 +28,12 @@
 #include "foundation/thread/native_thread.h"
 #include "foundation/thread/synchronized.h"
 #include "library/client_id.h"
+#include "library/launch_timeouts.h"
 #include "support/requests_received.h"
 #include "support/scoped_variable.h"
 #include "support/test_agent.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace kwex {
 namespace hestal {
@@ -51,9 +53,6 @@ using test_agent::Script;
 using test_agent::TestAgent;
 
 const char kTerminating[] = "Tried to aquire CtrlService although terminate is in progress";
-
-// Far longer than anything takes that works.
-constexpr auto kPatience = std::chrono::seconds(60);
 
 std::vector<IRZType*> EmptyResult(IRZType*) {
   return {test_agent::Result(data::MapWithKeysAndValues(nullptr, nullptr))};
@@ -92,14 +91,14 @@ class HestalTest : public test_agent::UserPipesTest {
 
 TEST_F(HestalTest, ControlServiceIsKeptUntilAReconnection) {
   TestAgent& agent = ServeControlPipe(EmptyResult);
-  ncomm::NCService* first = manager_->GetCtrlService(false, 120.0);
+  ncomm::NCService* first = manager_->GetCtrlService(false, kLaunchTimeout);
   EXPECT_EQ(manager_->GetCtrlService(false, 1.0), first);
 
-  ncomm::NCService* second = manager_->GetCtrlService(true, 3.0);
+  ncomm::NCService* second = manager_->GetCtrlService(true, kReconnectLaunchTimeout);
   EXPECT_NE(second, first);
   EXPECT_FALSE(first->IsOpen());
   EXPECT_TRUE(second->IsOpen());
-  EXPECT_EQ(manager_->GetCtrlService(false, 120.0), second);
+  EXPECT_EQ(manager_->GetCtrlService(false, kLaunchTimeout), second);
 
   second->Execute(Probe());
   EXPECT_EQ(CallsReceived(agent), std::vector<std::string>{"probe"});
@@ -109,16 +108,16 @@ TEST_F(HestalTest, WithoutAnAgentFolderTheControlServiceStaysAsItWas) {
   {
     ScopedVariable x86("CommonProgramFiles(x86)", nullptr);
     ScopedVariable plain("CommonProgramFiles", nullptr);
-    EXPECT_THROW(manager_->GetCtrlService(false, 120.0), base::RZNullPtr);
+    EXPECT_THROW(manager_->GetCtrlService(false, kLaunchTimeout), base::RZNullPtr);
   }
-  ncomm::NCService* service = manager_->GetCtrlService(false, 120.0);
+  ncomm::NCService* service = manager_->GetCtrlService(false, kLaunchTimeout);
   {
     ScopedVariable x86("CommonProgramFiles(x86)", nullptr);
     ScopedVariable plain("CommonProgramFiles", nullptr);
-    EXPECT_THROW(manager_->GetCtrlService(true, 3.0), base::RZNullPtr);
+    EXPECT_THROW(manager_->GetCtrlService(true, kReconnectLaunchTimeout), base::RZNullPtr);
   }
   EXPECT_TRUE(service->IsOpen());
-  EXPECT_EQ(manager_->GetCtrlService(false, 120.0), service);
+  EXPECT_EQ(manager_->GetCtrlService(false, kLaunchTimeout), service);
 }
 
 TEST_F(HestalTest, AfterShutdownEveryAcquisitionIsRefused) {
@@ -126,8 +125,8 @@ TEST_F(HestalTest, AfterShutdownEveryAcquisitionIsRefused) {
   manager_->Shutdown();
   EXPECT_TRUE(manager_->IsTerminating());
   const std::function<void()> acquisitions[] = {
-      [&] { manager_->GetCtrlService(false, 120.0); },
-      [&] { manager_->GetCtrlService(true, 3.0); },
+      [&] { manager_->GetCtrlService(false, kLaunchTimeout); },
+      [&] { manager_->GetCtrlService(true, kReconnectLaunchTimeout); },
       [&] { manager_->GetMainService(); },
   };
   for (const auto& acquire : acquisitions) {
@@ -137,7 +136,7 @@ TEST_F(HestalTest, AfterShutdownEveryAcquisitionIsRefused) {
 
 TEST_F(HestalTest, ShutdownClosesBothServicesAndMayRunAgain) {
   ScopedVariable debug("qor_debug", "1");
-  ncomm::NCService* control = manager_->GetCtrlService(false, 120.0);
+  ncomm::NCService* control = manager_->GetCtrlService(false, kLaunchTimeout);
   ncomm::NCService* main = manager_->GetMainService();
   manager_->Shutdown();
   EXPECT_FALSE(control->IsOpen());
@@ -190,15 +189,15 @@ TEST_F(HestalTest, FailedJvmStartLeavesNoMainService) {
 }
 
 // A thread that waits on its own monitor until the manager terminates, as
-// the event thread backs off; autoreleased. A wait that outlasts kPatience
+// the event thread backs off; autoreleased. A wait that outlasts the patience
 // sets gaveUp and ends the thread, so that a manager that does not wake it
 // fails the test instead of hanging it.
 thread::Thread* StartEventThread(QORHestal* manager, std::atomic<bool>& gaveUp) {
   RZRef<thread::IRZRunnable> waiter(new rzfoundation::testing::FunctionRunnable([manager, &gaveUp] {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + test_agent::kPatience;
     thread::RZSynchronized hold(thread::Thread::Current());
     while (!manager->IsTerminating()) {
-      hold.WaitFor(std::chrono::duration<double>(kPatience).count());
+      hold.WaitFor(std::chrono::duration<double>(test_agent::kPatience).count());
       if (std::chrono::steady_clock::now() >= deadline) {
         gaveUp = true;
         return;
@@ -217,7 +216,7 @@ TEST_F(HestalTest, ShutdownWakesAndJoinsTheEventThread) {
 }
 
 TEST_F(HestalTest, ReleasingTheManagerShutsItDown) {
-  ncomm::NCService* control = manager_->GetCtrlService(false, 120.0);
+  ncomm::NCService* control = manager_->GetCtrlService(false, kLaunchTimeout);
   thread::Thread* eventThread = StartEventThread(manager_.Get(), gaveUp_);
   manager_->SetEventThread(eventThread);
   manager_.Reset();
@@ -228,7 +227,7 @@ TEST_F(HestalTest, ReleasingTheManagerShutsItDown) {
 
 TEST_F(HestalTest, ShutdownCutsARequestInFlight) {
   TestAgent& agent = ServeControlPipe(Script().Greet().ReceiveValue().WaitForSignal());
-  ncomm::NCService* service = manager_->GetCtrlService(false, 120.0);
+  ncomm::NCService* service = manager_->GetCtrlService(false, kLaunchTimeout);
   bool failed = false;
   std::thread request([&] {
     base::AutoReleaseScope pool;

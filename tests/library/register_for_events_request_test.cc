@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "library/client_id.h"
 #include "library/host_memory.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 namespace kwex {
 namespace hestal {
@@ -44,11 +46,14 @@ using rzfoundation::RZRef;
 using test_agent::CountErrorLines;
 using test_agent::Script;
 
-// Far below the shortest back-off (10.1 s) and far above a prompt return.
-constexpr auto kPrompt = std::chrono::seconds(10);
-// Far longer than the tests take.
-constexpr double kHoldSeconds = 60.0;
-constexpr auto kPatience = std::chrono::seconds(60);
+// A back-off far longer than the patience, so that a thread that leaves it
+// before the test is over has been woken.
+EventBackoffTiming LongBackoff() {
+  EventBackoffTiming timing;
+  timing.libraryFailureStep = 100 * std::chrono::duration<double>(test_agent::kPatience).count();
+  timing.otherFailureStep = timing.libraryFailureStep;
+  return timing;
+}
 
 data::IRZString* Text(const char* text) { return data::StringWithUTF8(text); }
 
@@ -69,8 +74,8 @@ data::IRZList* ListOf(std::vector<IRZType*> items) {
   return data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
 }
 
-// A poll the agent reads and holds far longer than the test.
-Script& HoldPoll(Script& script) { return script.ReceiveValue().Delay(kHoldSeconds); }
+// A poll the agent reads and holds until it stops.
+Script& HoldPoll(Script& script) { return script.ReceiveValue().WaitForSignal(); }
 
 // What the event thread did, as the test sees it.
 class Observer {
@@ -96,10 +101,12 @@ class Observer {
     ++missingStatus_;
   }
 
-  // The event thread, once it has asked for a service.
+  // The event thread, once it has asked for a service; null after the
+  // patience.
   thread::Thread* AwaitThread() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, kPatience, [this] { return bool(thread_); });
+    EXPECT_TRUE(test_agent::AwaitCondition(changed_, lock, "the event thread",
+                                           [this] { return bool(thread_); }));
     return thread_.Get();
   }
   std::vector<std::string> Types() {
@@ -119,8 +126,8 @@ class Observer {
   int missingStatus_ = 0;
 };
 
-// The request as the library makes it, telling observer about its thread
-// and about answers without a status.
+// The request as the library makes it, with the back-off LongBackoff,
+// telling observer about its thread and about answers without a status.
 class ObservedRequest final : public RegisterForEventsRequest {
  public:
   static ObservedRequest* Create(Observer& observer) {
@@ -142,7 +149,7 @@ class ObservedRequest final : public RegisterForEventsRequest {
 
  private:
   explicit ObservedRequest(Observer& observer)
-      : RegisterForEventsRequest(RZ_LITERAL("svc"), &Observer::Deliver, &observer),
+      : RegisterForEventsRequest(RZ_LITERAL("svc"), &Observer::Deliver, &observer, LongBackoff()),
         observer_(observer) {}
 
   Observer& observer_;
@@ -161,24 +168,35 @@ class RegisterForEventsRequestTest : public ControlAgentTest {
   }
 
   // Until the thread waits in its own monitor: its back-off.
-  static bool AwaitBackoff(thread::Thread* eventThread) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline;) {
-      {
-        thread::RZSynchronized hold(eventThread);
-        if (hold.GetRecord()->GetWaiters() > 0) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+  static ::testing::AssertionResult AwaitBackoff(thread::Thread* eventThread) {
+    return test_agent::WaitUntil("the back-off", [eventThread] {
+      thread::RZSynchronized hold(eventThread);
+      return hold.GetRecord()->GetWaiters() > 0;
+    });
   }
 
-  // Shuts the manager down as Terminate2 does; false when that took a
-  // back-off's time or a held poll's.
-  static bool ShutdownIsPrompt() {
-    const auto start = std::chrono::steady_clock::now();
-    QORHestal::CheckedShared().Shutdown();
-    return std::chrono::steady_clock::now() - start < kPrompt;
+  // Shuts the manager down as Terminate2 does, on a thread of its own, and
+  // waits until it has returned: it must wake the back-off and cut the held
+  // poll, both of which outlast the patience. When it does not return, the
+  // test wakes the thread and stops the agent itself, so that the failure
+  // does not hang the run.
+  ::testing::AssertionResult ShutdownReturns(thread::Thread* eventThread) {
+    std::atomic<bool> returned{false};
+    std::thread shutdown([&returned] {
+      QORHestal::CheckedShared().Shutdown();
+      returned = true;
+    });
+    ::testing::AssertionResult result =
+        test_agent::WaitUntil("the shutdown to return", [&returned] { return returned.load(); });
+    if (!result) {
+      {
+        thread::RZSynchronized hold(eventThread);
+        hold.NotifyAll();
+      }
+      controlAgent_->Stop();
+    }
+    shutdown.join();
+    return result;
   }
 
   Observer observer_;
@@ -207,7 +225,7 @@ TEST_F(RegisterForEventsRequestTest, PollsAgainAtOnceAndEndsWhenShutDownMidPoll)
                              rzfoundation::system::IRZEnvironment::Shared()->GetProcessId())));
   ASSERT_TRUE(agent.AwaitReceived(0, 4));
 
-  EXPECT_TRUE(ShutdownIsPrompt());
+  EXPECT_TRUE(ShutdownReturns(eventThread));
   EXPECT_FALSE(eventThread->IsAlive());
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(CountErrorLines(log), 0) << log;
@@ -272,7 +290,7 @@ TEST_P(FailedPassTest, LogsAndBacksOffUntilShutdownWakesIt) {
   EXPECT_EQ(observer_.Types(), c.delivered);
   EXPECT_EQ(observer_.MissingStatus(), c.missingStatus);
 
-  EXPECT_TRUE(ShutdownIsPrompt());
+  EXPECT_TRUE(ShutdownReturns(eventThread));
   EXPECT_FALSE(eventThread->IsAlive());
   EXPECT_EQ(agent.ConnectionCount(), 1);
 }

@@ -125,8 +125,9 @@ TEST_F(AgentLauncherTest, StartsTheAgentAndConnectsOnceItServes) {
   data::IRZString* pipe = AgentPipe();
   // The launch arguments reach the agent one by one, blanks, quotes and
   // trailing backslashes included.
-  data::IRZList* arguments = AgentArguments(pipe, 1500, {"a", "b c", "q\"x", "", "trail\\"});
-  AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), arguments, Recording(pipe), 60);
+  data::IRZList* arguments = AgentArguments(pipe, 300, {"a", "b c", "q\"x", "", "trail\\"});
+  AgentLauncher* launcher =
+      AgentLauncher::Create(AgentPath(), arguments, Recording(pipe), 60, kTestPollInterval);
 
   io::IRZTimeoutChannel* channel = launcher->CreateChannel();
   EXPECT_PRED1(SucceededAfterFailures, recording_->Attempts());
@@ -137,29 +138,38 @@ TEST_F(AgentLauncherTest, StartsNothingWhenTheAgentRuns) {
   data::IRZString* pipe = AgentPipe();
   StartAgent(pipe);
   // Starting this agent would fail.
-  AgentLauncher* launcher =
-      AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0), Recording(pipe), 60);
+  AgentLauncher* launcher = AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0),
+                                                  Recording(pipe), 60, kTestPollInterval);
 
   io::IRZTimeoutChannel* channel = launcher->CreateChannel();
   EXPECT_EQ(recording_->Attempts(), "S");
   EXPECT_FALSE(fake_agent::Values(ReportThrough(channel), "pid").empty());
 }
 
-// The agent starts but serves another pipe than the one the launcher tries.
-TEST_F(AgentLauncherTest, TriesOnceASecondForTheWholeSecondsThenOnceMore) {
+// The agent starts but serves another pipe than the one the launcher tries:
+// one attempt before the launch, one per whole poll interval in the timeout,
+// and the last one.
+TEST_F(AgentLauncherTest, TriesOncePerPollIntervalForTheWholeIntervalsThenOnceMore) {
   const struct {
     double timeout;
+    double pollInterval;
     const char* attempts;
   } cases[] = {
-      {0.5, "FF"},
-      {std::nan(""), "FF"},
-      {2.9, "FFFF"},
+      // Less than one interval: no polling, at the library's interval too.
+      {0.5, kLaunchPollInterval, "FF"},
+      {0.04, 0.05, "FF"},
+      {std::nan(""), kLaunchPollInterval, "FF"},
+      {0.3, std::nan(""), "FF"},
+      // 2.9 intervals.
+      {0.145, 0.05, "FFFF"},
+      {0.29, 0.1, "FFFF"},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.timeout);
+    SCOPED_TRACE(::testing::Message() << test.timeout << " s every " << test.pollInterval << " s");
     data::IRZString* pipe = String(fake_agent::UniquePipeName("unserved"));
-    AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), AgentArguments(AgentPipe(), 0),
-                                                    Recording(pipe), test.timeout);
+    AgentLauncher* launcher =
+        AgentLauncher::Create(AgentPath(), AgentArguments(AgentPipe(), 0), Recording(pipe),
+                              test.timeout, test.pollInterval);
 
     const std::string message =
         io::RaisedMessage<io::RZFileNotFound>([&] { launcher->CreateChannel(); });
@@ -212,8 +222,8 @@ TEST_F(AgentLauncherTest, ALaunchArgumentThatIsNoStringFailsTheLaunch) {
 
 TEST_F(AgentLauncherTest, OneCreateChannelAtATimeStartsTheAgentOnce) {
   data::IRZString* pipe = AgentPipe();
-  AgentLauncher* launcher =
-      AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 1500), Recording(pipe), 60);
+  AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 300),
+                                                  Recording(pipe), 60, kTestPollInterval);
   std::vector<Text> pids[2];
   std::vector<std::thread> threads;
   for (std::vector<Text>& pid : pids) {
@@ -266,8 +276,8 @@ TEST_F(AgentLauncherTest, AServiceOpensItsConnectionsInsideTheLauncherWhichStart
     probe->Close();
     return PipeFactory::Create(protocolPipe)->CreateChannel();
   }));
-  launcher =
-      AgentLauncher::Create(AgentPath(), AgentArguments(standIn, 0), Recording(gate.Get()), 60);
+  launcher = AgentLauncher::Create(AgentPath(), AgentArguments(standIn, 0), Recording(gate.Get()),
+                                   60, kTestPollInterval);
   service = NCService::Create(launcher, 2, 0);
 
   const char* const values[] = {"first", "second"};
@@ -301,19 +311,32 @@ TEST_F(AgentLauncherTest, CreationChecksItsArguments) {
 
   const struct {
     double timeout;
+    double pollInterval;
     const char* message;
   } refused[] = {
-      {0.0, "Bad timeout value: 0.000000"},
-      {-0.0, "Bad timeout value: -0.000000"},
-      {-1.5, "Bad timeout value: -1.500000"},
+      {0.0, 1, "Bad timeout value: 0.000000"},   {-0.0, 1, "Bad timeout value: -0.000000"},
+      {-1.5, 1, "Bad timeout value: -1.500000"}, {1, 0.0, "Bad poll interval: 0.000000"},
+      {1, -0.5, "Bad poll interval: -0.500000"},
   };
   for (const auto& test : refused) {
-    SCOPED_TRACE(test.timeout);
-    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>(
-                  [&] { AgentLauncher::Create(path, arguments, factory, test.timeout); }),
+    SCOPED_TRACE(test.message);
+    EXPECT_EQ(io::RaisedMessage<base::RZIllegalArgument>([&] {
+                AgentLauncher::Create(path, arguments, factory, test.timeout, test.pollInterval);
+              }),
               test.message);
   }
   EXPECT_NE(AgentLauncher::Create(path, arguments, factory, 1e-9), nullptr);
+  EXPECT_EQ(AgentLauncher::Create(path, arguments, factory, 1, 1e-9)->GetPollInterval(), 1e-9);
+}
+
+// The library's launchers try the pipe once a second.
+TEST_F(AgentLauncherTest, PollsOnceASecondUnlessToldOtherwise) {
+  EXPECT_EQ(kLaunchPollInterval, 1.0);
+  AgentLauncher* launcher =
+      AgentLauncher::Create(AgentPath(), AgentArguments(RZ_LITERAL("unused"), 0),
+                            PipeFactory::Create(RZ_LITERAL("unused")), 120);
+  EXPECT_EQ(launcher->GetTimeout(), 120.0);
+  EXPECT_EQ(launcher->GetPollInterval(), kLaunchPollInterval);
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include "agent_fixture.h"
 #include "described.h"
 #include "foundation/base/exception.h"
+#include "foundation/base/ref.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/list_factory.h"
 #include "foundation/data/map_factory.h"
 #include "foundation/data/nil.h"
+#include "foundation/io/raised_message.h"
+#include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/connection_opener.h"
 #include "foundation/ncomm/result.h"
 #include "foundation/ncomm/service.h"
@@ -305,6 +308,48 @@ TEST_F(ConnectionTest, LargeValueArrivesWhole) {
 TEST_F(ConnectionTest, FactoryFailurePropagates) {
   // No agent serves the pipe.
   EXPECT_THROW(OpenConnection(Factory(), 0), io::RZFileNotFound);
+}
+
+// A factory over another that keeps the last channel it made.
+class KeepingFactory final : public INCChannelFactory {
+ public:
+  explicit KeepingFactory(INCChannelFactory* inner) : inner_(RetainRef(inner)) {}
+
+  io::IRZTimeoutChannel* CreateChannel() override {
+    io::IRZTimeoutChannel* channel = inner_->CreateChannel();
+    last_ = RetainRef(channel);
+    return channel;
+  }
+  io::IRZTimeoutChannel* Last() const { return last_.Get(); }
+
+ private:
+  const RZRef<INCChannelFactory> inner_;
+  RZRef<io::IRZTimeoutChannel> last_;
+};
+
+// The opening leaves its limit on the channel, so that is where it shows.
+TEST_F(ConnectionTest, TheOpeningWaitsTwoMinutesUnlessToldOtherwise) {
+  EXPECT_EQ(kOpeningTimeout, 120.0);
+  StartAgent({Script().Greet(), Script().Greet()});
+  RZRef<KeepingFactory> factory(new KeepingFactory(Factory()));
+  OpenConnection(factory.Get(), 0);
+  EXPECT_EQ(factory->Last()->GetTimeout(), kOpeningTimeout);
+  OpenConnection(factory.Get(), 0, 7.5);
+  EXPECT_EQ(factory->Last()->GetTimeout(), 7.5);
+}
+
+// An agent that goes silent while the connection opens holds it up no
+// longer than the opening limit, at the tag and at the handshake reply.
+TEST_F(ConnectionTest, ASilentAgentFailsTheOpeningOnceItsLimitRunsOut) {
+  StartAgent({Script().ReceiveBytes(8).WaitForSignal(),
+              WithTag(StreamTag()).ReceiveValue().WaitForSignal()});
+  for (const char* silentAt : {"the tag", "the handshake reply"}) {
+    SCOPED_TRACE(silentAt);
+    base::AutoReleaseScope scope;
+    EXPECT_EQ(io::RaisedMessage<io::RZTimeOut>([&] { OpenConnection(Factory(), 0, 0.1); }),
+              "Pipe operation timed out");
+  }
+  EXPECT_EQ(Agent().ConnectionCount(), 2);
 }
 
 TEST(ConnectionCreateTest, RejectsNullParts) {

@@ -30,6 +30,10 @@ namespace ncomm {
 
 using fake_agent::Text;
 
+// The launchers of the tests try the pipe this often, in seconds, so that no
+// test waits out the launcher's own second between attempts.
+constexpr double kTestPollInterval = 0.05;
+
 class LaunchTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -89,7 +93,8 @@ class LaunchTest : public ::testing::Test {
   // instance has taken the place of the one the client took.
   static void StartAgent(data::IRZString* pipe) {
     io::IRZTimeoutChannel* channel =
-        AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 0), PipeFactory::Create(pipe), 60)
+        AgentLauncher::Create(AgentPath(), AgentArguments(pipe, 0), PipeFactory::Create(pipe), 60,
+                              kTestPollInterval)
             ->CreateChannel();
     ReportThrough(channel);
     channel->Close();
