@@ -89,15 +89,61 @@ rz_configure() {
   cmake -S "$RZ_ROOT" -B "$(rz_tree_dir "$1")" -G Ninja "${args[@]}"
 }
 
+# How much of the cores a tree's build wants beside the others: the Windows
+# build goes first, since its tests take longest; the native build is the
+# largest; the fuzz targets are few.
+rz_build_weight() {
+  case $1 in
+    windows) echo 6 ;;
+    native) echo 4 ;;
+    asan | tsan) echo 3 ;;
+    memcheck) echo 2 ;;
+    fuzz) echo 1 ;;
+  esac
+}
+
+# rz_build_jobs TREE TREES...: the jobs of TREE's build while TREES build at
+# once. Twice its weighted share of the cores, since the smaller builds end
+# early and leave theirs to the rest; at least 2, at most a job a core.
+rz_build_jobs() {
+  local tree=$1 other total=0 jobs
+  shift
+  for other in "$@"; do
+    total=$((total + $(rz_build_weight "$other")))
+  done
+  jobs=$(((2 * RZ_JOBS * $(rz_build_weight "$tree") + total - 1) / total))
+  rz_clamp_jobs "$jobs"
+}
+
+# rz_test_jobs TREE TREES...: the jobs of TREE's tests while TREES test at
+# once. Most cases wait on agents, processes and pipes far more than they
+# compute, and a few wait for long, so twice an even share of the cores;
+# three times under Wine, whose suites run their cases one after another.
+rz_test_jobs() {
+  local tree=$1 weight=2
+  shift
+  [[ $tree != windows ]] || weight=3
+  rz_clamp_jobs $(((RZ_JOBS * weight + $# - 1) / $#))
+}
+
+rz_clamp_jobs() {
+  local jobs=$1
+  ((jobs >= 2)) || jobs=2
+  ((jobs <= RZ_JOBS)) || jobs=$RZ_JOBS
+  echo "$jobs"
+}
+
+# rz_build TREE [JOBS]: all the cores by default.
 rz_build() {
   local targets=()
   case $1 in
     tsan) targets=(--target "${RZ_TSAN_SUITES[@]}") ;;
     memcheck) targets=(--target "${RZ_MEMCHECK_SUITES[@]}") ;;
   esac
-  cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS" "${targets[@]}"
+  cmake --build "$(rz_tree_dir "$1")" --parallel "${2:-$RZ_JOBS}" "${targets[@]}"
 }
 
+# rz_test TREE [JOBS]: all the cores by default.
 rz_test() {
   local filter=() IFS='|'
   case $1 in
@@ -106,5 +152,5 @@ rz_test() {
   esac
   IFS=$' \t\n'
   ctest --test-dir "$(rz_tree_dir "$1")" --output-on-failure --no-tests=error \
-    --parallel "$RZ_JOBS" --timeout 900 "${filter[@]}"
+    --parallel "${2:-$RZ_JOBS}" --timeout 900 "${filter[@]}"
 }
