@@ -115,15 +115,12 @@ rz_build_jobs() {
   rz_clamp_jobs "$jobs"
 }
 
-# rz_test_jobs TREE TREES...: the jobs of TREE's tests while TREES test at
+# rz_test_jobs COUNT: the jobs of one tree's tests while COUNT trees test at
 # once. Most cases wait on agents, processes and pipes far more than they
-# compute, and a few wait for long, so twice an even share of the cores;
-# three times under Wine, whose suites run their cases one after another.
+# compute (the tests of all trees together keep fewer cores busy than one
+# tree's build), and a few wait for long, so three times an even share.
 rz_test_jobs() {
-  local tree=$1 weight=2
-  shift
-  [[ $tree != windows ]] || weight=3
-  rz_clamp_jobs $(((RZ_JOBS * weight + $# - 1) / $#))
+  rz_clamp_jobs $(((3 * RZ_JOBS + $1 - 1) / $1))
 }
 
 rz_clamp_jobs() {
