@@ -43,20 +43,26 @@ rz_tree_packages() {
   esac
 }
 
-# Sets RZ_TREES from the command line: every tree, or those named by --only.
+# Sets RZ_TREES from the command line: every tree, or those named by --only,
+# each once and in the order of RZ_ALL_TREES.
 rz_parse_trees() {
-  RZ_TREES=()
+  local named=" " tree
   while (($#)); do
     case $1 in
       --only)
         [[ ${2:-} =~ ^(native|asan|tsan|windows|fuzz|memcheck)$ ]] || rz_usage
-        RZ_TREES+=("$2")
+        named+="$2 "
         shift 2
         ;;
       *) rz_usage ;;
     esac
   done
-  ((${#RZ_TREES[@]})) || RZ_TREES=("${RZ_ALL_TREES[@]}")
+  RZ_TREES=()
+  for tree in "${RZ_ALL_TREES[@]}"; do
+    if [[ $named == " " || $named == *" $tree "* ]]; then
+      RZ_TREES+=("$tree")
+    fi
+  done
 }
 
 rz_usage() {
