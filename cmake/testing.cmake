@@ -39,14 +39,17 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 endif()
 
 # rz_add_test_suite(NAME DIR <tests/ subfolder> LIBRARIES <libs...>
-#                   [PROCESS_PER_TEST] [RESOURCE_LOCK <name>])
+#                   [PROCESS_PER_TEST] [USER_PIPES])
 # One executable from every *_test.cc of the folder. PROCESS_PER_TEST runs
 # each case in a process of its own under Wine too, as CTest runs them
-# natively: for cases that change process-wide state for good. Suites with
-# the same RESOURCE_LOCK never run at the same time under Wine, where pipe
-# names are shared by every process.
+# natively: for cases that change process-wide state for good. USER_PIPES:
+# the cases serve the user's own pipe names. Natively each case keeps its
+# pipes in a folder of its own; under Wine, where pipe names are shared by
+# every process of one wineserver, the suite gets a prefix of its own. Such
+# cases wait on agents longest, so CTest starts them first while it has no
+# times of its own yet.
 function(rz_add_test_suite name)
-  cmake_parse_arguments(ARG "PROCESS_PER_TEST" "DIR;RESOURCE_LOCK" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_TEST;USER_PIPES" "DIR" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*_test.cc)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
@@ -54,14 +57,22 @@ function(rz_add_test_suite name)
   if(WIN32)
     target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/binary_file_mode.cc)
   endif()
+  set(cost "")
+  if(ARG_USER_PIPES)
+    set(cost COST 10)
+  endif()
   if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(mode run)
     if(ARG_PROCESS_PER_TEST)
-      rz_add_wine_test(${name} run-each)
-    else()
-      rz_add_wine_test(${name} run)
+      set(mode run-each)
     endif()
-    if(ARG_RESOURCE_LOCK)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    set(own_prefix "")
+    if(ARG_USER_PIPES)
+      set(own_prefix OWN_PREFIX)
+    endif()
+    rz_add_wine_test(${name} ${mode} ${own_prefix})
+    if(cost)
+      set_tests_properties(${name} PROPERTIES ${cost})
     endif()
   else()
     if(RZ_MEMCHECK)
@@ -72,6 +83,7 @@ function(rz_add_test_suite name)
       set(environment ENVIRONMENT RZ_LOAD_SCALE=${RZ_LOAD_SCALE})
     endif()
     # Labelled by suite, so that a tree can run some suites only.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${environment})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${environment}
+                                                                  ${cost})
   endif()
 endfunction()

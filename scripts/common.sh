@@ -43,20 +43,26 @@ rz_tree_packages() {
   esac
 }
 
-# Sets RZ_TREES from the command line: every tree, or those named by --only.
+# Sets RZ_TREES from the command line: every tree, or those named by --only,
+# each once and in the order of RZ_ALL_TREES.
 rz_parse_trees() {
-  RZ_TREES=()
+  local named=" " tree
   while (($#)); do
     case $1 in
       --only)
         [[ ${2:-} =~ ^(native|asan|tsan|windows|fuzz|memcheck)$ ]] || rz_usage
-        RZ_TREES+=("$2")
+        named+="$2 "
         shift 2
         ;;
       *) rz_usage ;;
     esac
   done
-  ((${#RZ_TREES[@]})) || RZ_TREES=("${RZ_ALL_TREES[@]}")
+  RZ_TREES=()
+  for tree in "${RZ_ALL_TREES[@]}"; do
+    if [[ $named == " " || $named == *" $tree "* ]]; then
+      RZ_TREES+=("$tree")
+    fi
+  done
 }
 
 rz_usage() {
@@ -89,15 +95,58 @@ rz_configure() {
   cmake -S "$RZ_ROOT" -B "$(rz_tree_dir "$1")" -G Ninja "${args[@]}"
 }
 
+# How much of the cores a tree's build wants beside the others: the Windows
+# build goes first, since its tests take longest; the native build is the
+# largest; the fuzz targets are few.
+rz_build_weight() {
+  case $1 in
+    windows) echo 6 ;;
+    native) echo 4 ;;
+    asan | tsan) echo 3 ;;
+    memcheck) echo 2 ;;
+    fuzz) echo 1 ;;
+  esac
+}
+
+# rz_build_jobs TREE TREES...: the jobs of TREE's build while TREES build at
+# once. Twice its weighted share of the cores, since the smaller builds end
+# early and leave theirs to the rest; at least 2, at most a job a core.
+rz_build_jobs() {
+  local tree=$1 other total=0 jobs
+  shift
+  for other in "$@"; do
+    total=$((total + $(rz_build_weight "$other")))
+  done
+  jobs=$(((2 * RZ_JOBS * $(rz_build_weight "$tree") + total - 1) / total))
+  rz_clamp_jobs "$jobs"
+}
+
+# rz_test_jobs COUNT: the jobs of one tree's tests while COUNT trees test at
+# once. Most cases wait on agents, processes and pipes far more than they
+# compute (the tests of all trees together keep fewer cores busy than one
+# tree's build), and a few wait for long, so three times an even share.
+rz_test_jobs() {
+  rz_clamp_jobs $(((3 * RZ_JOBS + $1 - 1) / $1))
+}
+
+rz_clamp_jobs() {
+  local jobs=$1
+  ((jobs >= 2)) || jobs=2
+  ((jobs <= RZ_JOBS)) || jobs=$RZ_JOBS
+  echo "$jobs"
+}
+
+# rz_build TREE [JOBS]: all the cores by default.
 rz_build() {
   local targets=()
   case $1 in
     tsan) targets=(--target "${RZ_TSAN_SUITES[@]}") ;;
     memcheck) targets=(--target "${RZ_MEMCHECK_SUITES[@]}") ;;
   esac
-  cmake --build "$(rz_tree_dir "$1")" --parallel "$RZ_JOBS" "${targets[@]}"
+  cmake --build "$(rz_tree_dir "$1")" --parallel "${2:-$RZ_JOBS}" "${targets[@]}"
 }
 
+# rz_test TREE [JOBS]: all the cores by default.
 rz_test() {
   local filter=() IFS='|'
   case $1 in
@@ -106,5 +155,5 @@ rz_test() {
   esac
   IFS=$' \t\n'
   ctest --test-dir "$(rz_tree_dir "$1")" --output-on-failure --no-tests=error \
-    --parallel "$RZ_JOBS" --timeout 900 "${filter[@]}"
+    --parallel "${2:-$RZ_JOBS}" --timeout 900 "${filter[@]}"
 }
