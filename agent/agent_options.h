@@ -1,7 +1,7 @@
 // AgentOptions: what the agent's command line can change, and its parsing.
 //
-//   --hold-time=SECONDS     how long a poll for events waits (25; 0: until an
-//                           event comes)
+//   --hold=SECONDS          how long a poll for events waits (25; 0: until an
+//                           event comes); --hold-time is the older spelling
 //   --idle-exit=SECONDS     how long the agent runs on without connections
 //                           (600; 0: for ever)
 //   --start-wait=SECONDS    how long it waits at least for its first client
@@ -9,14 +9,38 @@
 //   --control-pipe=NAME     the full pipe names, in place of the user's
 //   --main-pipe=NAME
 //   --log-file=PATH         standard error appended to this file
+//   --pid-file=PATH         the agent's process id in decimal and a newline,
+//                           written once both pipes listen; removed when the
+//                           agent ends (none)
 //   --verbose               a line for every call as well
+//   --config=FILE           the options that FILE holds, applied where this
+//                           argument stands
+//   --help                  every option with its default and its form in a
+//                           config file; the agent then ends with 0
 //
 // Each option that takes a value may also have it in the next argument.
+//
+// A config file holds the same options, one a line, without the leading
+// dashes: name=value, or the bare name of a flag. The value is the rest of
+// the line as it stands, blanks and all (a CR before the line's end is
+// dropped). Blank lines and lines beginning with '#' are skipped; a config
+// file names no other config file:
+//
+//   # the agent of one test
+//   idle-exit=1
+//   hold=0.5
+//   pid-file=C:\Temp\rz tests\agent.pid
+//   verbose
+//
 // The client library starts the agent with one argument of its choosing
-// ("-launchedbykwex" unless configured otherwise), so an argument that is no
-// option is ignored with a warning rather than refused.
+// ("-launchedbykwex" unless configured otherwise; "--config=FILE" carries any
+// number of options in that one argument), so an argument that is no option
+// is ignored with a warning rather than refused. A line of a config file
+// that is no option is refused.
 #ifndef AGENT_AGENT_OPTIONS_H_
 #define AGENT_AGENT_OPTIONS_H_
+
+#include <string>
 
 #include "foundation/base/ref.h"
 #include "foundation/data/list.h"
@@ -37,13 +61,22 @@ struct AgentOptions {
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.
   rzfoundation::RZRef<rzfoundation::data::IRZString> logFile;
+  // Null: no file tells the agent's process id.
+  rzfoundation::RZRef<rzfoundation::data::IRZString> pidFile;
   bool verbose = false;
+  // Set by --help: the agent prints AgentOptionsHelp and serves nothing.
+  bool help = false;
 };
 
 // The options of arguments, the strings that follow the program's name. Pipes
 // not named are those of the current user. A bad option raises
-// RZIllegalArgument naming it.
+// RZIllegalArgument naming it; a bad line of a config file, or one that
+// cannot be read, raises it naming the file and the line.
 AgentOptions ParseAgentOptions(const rzfoundation::data::IRZList* arguments);
+
+// What --help prints: every option with its default and its config-file
+// form, lines ending in LF.
+std::string AgentOptionsHelp();
 
 }  // namespace agent
 }  // namespace hestal

@@ -3,11 +3,13 @@
 // agent of the same user ends at once. Options: agent_options.h.
 //
 // Exit codes: 0 after serving (or leaving the pipes to the agent that has
-// them), 1 when serving failed, 2 for a bad command line.
+// them) and after --help, 1 when serving failed, 2 for a bad command line.
+#include <cstdio>
 #include <vector>
 
 #include "agent/agent_options.h"
 #include "agent/agent_server.h"
+#include "agent/pid_file.h"
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list_factory.h"
@@ -51,6 +53,10 @@ int main() {
   agent::AgentOptions options;
   try {
     options = agent::ParseAgentOptions(OptionArguments());
+    if (options.help) {
+      std::fputs(agent::AgentOptionsHelp().c_str(), stdout);
+      return 0;
+    }
     if (options.logFile) environment->ReopenStderr(options.logFile.Get(), RZ_LITERAL("a"));
   } catch (const rzfoundation::base::IRZException& error) {
     util::LogError("%@", error.Message());
@@ -60,7 +66,14 @@ int main() {
   const std::uint32_t pid = environment->GetProcessId();
   try {
     util::LogAt(util::kLogInfo, "YAVHestal %u started", pid);
-    const agent::AgentServer::Outcome outcome = agent::AgentServer::Create(options)->Run();
+    agent::AgentServer* server = agent::AgentServer::Create(options);
+    agent::AgentServer::Outcome outcome = agent::AgentServer::Outcome::kAlreadyServed;
+    if (server->Listen()) {
+      // Whoever reads the id can connect at once; the file goes before the
+      // process does, on every way out but a crash.
+      const agent::PidFile pidFile(options.pidFile.Get(), pid);
+      outcome = server->Run();
+    }
     util::LogAt(util::kLogInfo, "YAVHestal %u ends: %s", pid, Describe(outcome));
     return 0;
   } catch (const rzfoundation::base::IRZException& error) {

@@ -19,7 +19,22 @@ namespace agent {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using AgentServerTest = AgentTest;
+
+class AgentServerTest : public AgentTest {
+ protected:
+  // Runs an agent of pipes of its own that no client reaches, until it ends
+  // for want of one: by then at least idleSeconds have passed, as an agent
+  // counts them.
+  void AwaitIdleTimeOf(double idleSeconds) {
+    AgentOptions options = Options();
+    options.controlPipe.Reset(CreateUniquePipeName("twin-control"));
+    options.mainPipe.Reset(CreateUniquePipeName("twin-main"));
+    options.idleTime = idleSeconds;
+    options.startWait = 0;
+    InProcessAgent twin(options);
+    EXPECT_EQ(twin.Join(), AgentServer::Outcome::kIdle);
+  }
+};
 
 data::IRZMutableMap* Echo(const std::string& text) {
   return MapOf({{"qor.serviceId", Text("echo")},
@@ -83,7 +98,7 @@ TEST_F(AgentServerTest, LeavesPipesThatAnotherServerHasAlone) {
 }
 
 TEST_F(AgentServerTest, ExitsWhenIdleForTheIdleTimeAfterTheLastClient) {
-  constexpr double kIdle = 0.5;
+  constexpr double kIdle = 0.25;
   AgentOptions options = Options();
   options.idleTime = kIdle;
   // Both ways of leaving end a connection: the null value, and a client
@@ -92,8 +107,9 @@ TEST_F(AgentServerTest, ExitsWhenIdleForTheIdleTimeAfterTheLastClient) {
     SCOPED_TRACE(politely ? "closed" : "abandoned");
     StartAgent(options);
     AgentClient client(MainPipe());
-    // A connection keeps the agent, however long it stays quiet.
-    std::this_thread::sleep_for(std::chrono::duration<double>(3 * kIdle));
+    // A connection keeps the agent, however long it stays quiet: here twice
+    // as long as an agent without one runs.
+    AwaitIdleTimeOf(2 * kIdle);
     EXPECT_EQ(StringOf(client.Call("qor.invoke", Echo("x")), "response"), "x");
     const Clock::time_point left = Clock::now();
     if (politely)
@@ -118,10 +134,11 @@ TEST_F(AgentServerTest, ExitsWhenNoClientComes) {
 TEST_F(AgentServerTest, WaitsForItsFirstClientLongerThanTheIdleTime) {
   AgentOptions options = Options();
   options.idleTime = 0.1;
-  options.startWait = 1.5;
+  // The start wait is the agent's own, far longer than the test.
   StartAgent(options);
-  // Past the idle time, the agent that nobody has reached yet still serves.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Past the idle time, twice over, the agent that nobody has reached yet
+  // still serves.
+  AwaitIdleTimeOf(2 * options.idleTime);
   {
     AgentClient client(MainPipe());
     EXPECT_EQ(StringOf(client.Call("qor.invoke", Echo("ab")), "response"), "ba");

@@ -8,6 +8,7 @@
 #include "agent/event_queues.h"
 #include "agent_client.h"
 #include "agent_fixture.h"
+#include "support/wait.h"
 
 namespace kwex {
 namespace hestal {
@@ -73,15 +74,13 @@ TEST_F(EventsTest, WaitingPollIsAnsweredWhenAnEventIsDispatched) {
   AgentClient sender(ControlPipe());
   // Until the poll has reached the agent, its session is unknown there and
   // the event goes to nobody.
-  std::string queued;
-  for (int attempt = 0; attempt < 6000 && queued != "Queued for 1 sessions"; ++attempt) {
+  const bool queued = test_agent::WaitUntil("the poll to reach the agent", [&] {
+    rzfoundation::base::AutoReleaseScope pool;
     data::IRZMap* results = sender.Call("kwex.dispatchevent", Event("ping", "1"));
     EXPECT_EQ(StatusOf(results), 0);
-    queued = StringOf(results, "message");
-    if (queued != "Queued for 1 sessions")
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (queued != "Queued for 1 sessions") {
+    return StringOf(results, "message") == "Queued for 1 sessions";
+  });
+  if (!queued) {
     ADD_FAILURE() << "the poll never reached the agent";
     agent_->Stop();
   }

@@ -1,14 +1,14 @@
 // YAVHestal.exe itself, started through the shell from its installation
-// folder as the client library starts it.
+// folder as the client library starts it, and run as a program for its
+// command line and exit codes.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "agent_client.h"
@@ -23,38 +23,54 @@
 #include "platform/win32.h"
 #include "support/marker_forms.h"
 #include "support/pipe_folder.h"
+#include "support/process_end.h"
+#include "support/process_runner.h"
 #include "support/reference_agent.h"
+#include "support/scratch_folder.h"
+#include "support/wait.h"
 
 namespace kwex {
 namespace hestal {
 namespace agent {
 namespace {
 
+namespace fs = std::filesystem;
 using rzfoundation::system::IRZEnvironment;
 
-// How long the agent may take to start, or to end once idle: far more than
-// it needs, so that only an agent that never gets there fails.
-constexpr auto kPatience = std::chrono::seconds(60);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-std::string ReadFile(const std::filesystem::path& path) {
+std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Whether nothing serves the pipe; a busy one is served.
+bool PipeIsGone(const data::IRZString* name) {
+  rzfoundation::base::AutoReleaseScope pool;
+  try {
+    ncomm::PipeFactory::Create(name)->CreateChannel()->Close();
+    return false;
+  } catch (const io::RZFileNotFound&) {
+    return true;
+  } catch (const rzfoundation::base::IRZException&) {
+    return false;
+  }
+}
+
+// The files of one agent that a test starts.
+struct AgentFiles {
+  fs::path log;
+  fs::path pidFile;
+};
+
 class ExecutableTest : public ::testing::Test {
  protected:
   ExecutableTest()
       : controlPipe_(CreateUniquePipeName("control")), mainPipe_(CreateUniquePipeName("main")) {}
-
-  ~ExecutableTest() override {
-    for (const std::filesystem::path& log : logs_) {
-      std::error_code ignored;
-      std::filesystem::remove(log, ignored);
-    }
-  }
 
   // The installed agent; autoreleased.
   static data::IRZString* AgentPath() {
@@ -62,29 +78,37 @@ class ExecutableTest : public ::testing::Test {
                                              Text("Zirvo\\YAVHestal4\\YAVHestal.exe"));
   }
 
-  // The agent's arguments, autoreleased: the test's pipes, a new log whose
-  // path goes to *log, and an end idleExit seconds after the last client, so
-  // that no agent outlives a failed test for long; then extra.
-  data::IRZList* Arguments(int idleExit, const std::vector<const char*>& extra,
-                           std::filesystem::path* log) {
-    static std::atomic<int> serial{0};
-    *log = std::filesystem::temp_directory_path() /
-           ("yav-agent-test-" + std::to_string(IRZEnvironment::Shared()->GetProcessId()) + "-" +
-            std::to_string(++serial) + ".log");
-    logs_.push_back(*log);
+  // The same as a path of this system, for running it as a child.
+  static std::string AgentProgram() {
+    return (fs::u8path(test_agent::AgentRoot()) / "Zirvo" / "YAVHestal4" / "YAVHestal.exe")
+        .u8string();
+  }
+
+  // A log and a pid file for the next agent, in the test's folder.
+  AgentFiles NextFiles() {
+    const std::string name = "agent " + std::to_string(++agents_);
+    return {files_.Path() / (name + ".log"), files_.Path() / (name + ".pid")};
+  }
+
+  // The agent's arguments, autoreleased: the test's pipes, files's log and
+  // pid file, and an end a second after the last client, so that no agent
+  // outlives a failed test for long; then extra.
+  data::IRZList* Arguments(const AgentFiles& files, const std::vector<std::string>& extra) const {
     std::vector<IRZType*> items = {data::StringWithFormat("--control-pipe=%@", controlPipe_.Get()),
                                    data::StringWithFormat("--main-pipe=%@", mainPipe_.Get()),
-                                   data::StringWithFormat("--log-file=%s", log->u8string().c_str()),
-                                   data::StringWithFormat("--idle-exit=%d", idleExit)};
-    for (const char* argument : extra) items.push_back(Text(argument));
+                                   Text(("--log-file=" + files.log.u8string()).c_str()),
+                                   Text(("--pid-file=" + files.pidFile.u8string()).c_str()),
+                                   Text("--idle-exit=1")};
+    for (const std::string& argument : extra) items.push_back(Text(argument.c_str()));
     return data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
   }
 
-  // Starts the agent with Arguments(1, extra); returns the log's path.
-  std::filesystem::path Launch(const std::vector<const char*>& extra) {
-    std::filesystem::path log;
+  // Starts the agent through the shell with Arguments(files, extra), as the
+  // library starts it, not as a child of the test; its files.
+  AgentFiles Launch(const std::vector<std::string>& extra) {
+    const AgentFiles files = NextFiles();
     data::IRZString* parameters =
-        rzfoundation::system::JoinQuotedArguments(Arguments(1, extra, &log));
+        rzfoundation::system::JoinQuotedArguments(Arguments(files, extra));
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_UNICODE | SEE_MASK_NO_CONSOLE;
@@ -93,40 +117,43 @@ class ExecutableTest : public ::testing::Test {
     info.lpParameters = parameters->GetUTF16();
     info.nShow = SW_SHOWNORMAL;
     rzfoundation::win32::ShellExecuteExW(&info);
-    return log;
+    return files;
   }
 
-  // A client of the pipe, once the agent serves it.
-  std::unique_ptr<AgentClient> Connect(const data::IRZString* pipe) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;;) {
-      try {
-        return std::unique_ptr<AgentClient>(new AgentClient(pipe));
-      } catch (const rzfoundation::io::RZFileNotFound&) {
-        if (std::chrono::steady_clock::now() > deadline) throw;
-      }
-      std::this_thread::sleep_for(kPollInterval);
-    }
+  // The id in the agent's pid file, once it is there: both pipes listen.
+  static std::uint32_t AwaitPid(const AgentFiles& agent) {
+    std::optional<std::uint32_t> pid;
+    EXPECT_TRUE(test_agent::WaitUntil("the pid file", [&] {
+      pid = test_agent::ReadPidFile(agent.pidFile);
+      return pid.has_value();
+    })) << ReadFile(agent.log);
+    return pid.value_or(0);
   }
 
-  // The log once its agent has written its last line, which ends with how
-  // it ended.
-  static std::string AwaitEnd(const std::filesystem::path& log) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;;) {
-      const std::string text = ReadFile(log);
-      if (text.find(" ends: ") != std::string::npos) return text;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the agent did not end: " << text;
-        return text;
-      }
-      std::this_thread::sleep_for(kPollInterval);
-    }
+  // The log of the agent with that id once its process has ended.
+  static std::string AwaitEnd(const AgentFiles& agent, std::uint32_t pid) {
+    EXPECT_TRUE(test_agent::AwaitProcessEnd(pid, test_agent::kPatience))
+        << "the agent did not end: " << ReadFile(agent.log);
+    return ReadFile(agent.log);
+  }
+
+  // The log of an agent that never listened, once its last line, which says
+  // how it ended, is there.
+  static std::string AwaitLastLine(const AgentFiles& agent) {
+    EXPECT_TRUE(test_agent::WaitUntil("the agent's last line", [&] {
+      return Contains(ReadFile(agent.log), " ends: ");
+    })) << ReadFile(agent.log);
+    return ReadFile(agent.log);
   }
 
   rzfoundation::base::AutoReleaseScope pool_;
   test_agent::PipeFolder folder_;
   const RZRef<data::IRZString> controlPipe_;
   const RZRef<data::IRZString> mainPipe_;
-  std::vector<std::filesystem::path> logs_;
+
+ private:
+  const test_agent::ScratchFolder files_{"yav agent test"};
+  int agents_ = 0;
 };
 
 TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecrets) {
@@ -134,62 +161,89 @@ TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecre
       "client-secret-" + std::to_string(IRZEnvironment::Shared()->GetProcessId());
   const std::string password =
       "proxy-password-" + std::to_string(IRZEnvironment::Shared()->GetProcessId());
-  const std::filesystem::path log = Launch({"--verbose", "-launchedbykwex"});
-  std::unique_ptr<AgentClient> control = Connect(controlPipe_.Get());
-  std::unique_ptr<AgentClient> main = Connect(mainPipe_.Get());
+  const AgentFiles agent = Launch({"--verbose", "-launchedbykwex"});
+  const std::uint32_t pid = AwaitPid(agent);
+  AgentClient control(controlPipe_.Get());
+  AgentClient main(mainPipe_.Get());
 
   // A second agent of the same pipes leaves them to the first.
-  const std::string second = AwaitEnd(Launch({}));
-  EXPECT_NE(second.find(" ends: served by another agent"), std::string::npos) << second;
+  const std::string second = AwaitLastLine(Launch({}));
+  EXPECT_TRUE(Contains(second, " ends: served by another agent")) << second;
 
-  data::IRZMap* echoed = main->Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
-                                                         {"qor.function", Text("upper")},
-                                                         {"qor.request", Text("loud")}}));
+  data::IRZMap* echoed = main.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
+                                                        {"qor.function", Text("upper")},
+                                                        {"qor.request", Text("loud")}}));
   EXPECT_EQ(StringOf(echoed, "response"), "LOUD");
   const std::string reference = StringOf(
-      control->Call("kwex.vuqconnect",
-                    MapOf({{"sessionid", Text("4242.1")}, {"productcycleinfo", Number(0)}})),
+      control.Call("kwex.vuqconnect",
+                   MapOf({{"sessionid", Text("4242.1")}, {"productcycleinfo", Number(0)}})),
       "message");
   data::IRZMap* token =
-      control->Call("kwex.vuqfetchaccesstoken", MapOf({{"vuqref", Text(reference.c_str())},
-                                                       {"clientid", Text("client")},
-                                                       {"clientsecret", Text(secret.c_str())},
-                                                       {"useraccountguid", Text("user")},
-                                                       {"serviceaccountguid", Text("service")},
-                                                       {"vuqscope", Text("scope")}}));
+      control.Call("kwex.vuqfetchaccesstoken", MapOf({{"vuqref", Text(reference.c_str())},
+                                                      {"clientid", Text("client")},
+                                                      {"clientsecret", Text(secret.c_str())},
+                                                      {"useraccountguid", Text("user")},
+                                                      {"serviceaccountguid", Text("service")},
+                                                      {"vuqscope", Text("scope")}}));
   EXPECT_EQ(StatusOf(token), 0);
   const std::string tokenText = StringOf(token, "message");
-  EXPECT_EQ(StatusOf(control->Call("kwex.vuqsetproxycredentials",
-                                   MapOf({{"proxyusername", Text("proxy-user")},
-                                          {"proxypassword", Text(password.c_str())}}))),
+  EXPECT_EQ(StatusOf(control.Call("kwex.vuqsetproxycredentials",
+                                  MapOf({{"proxyusername", Text("proxy-user")},
+                                         {"proxypassword", Text(password.c_str())}}))),
             0);
-  control->Close();
-  main->Close();
+  control.Close();
+  main.Close();
 
-  const std::string text = AwaitEnd(log);
-  EXPECT_NE(text.find(" ends: idle"), std::string::npos) << text;
-  EXPECT_TRUE(test_agent::PipeIsGone(Utf8(controlPipe_.Get())));
-  EXPECT_TRUE(test_agent::PipeIsGone(Utf8(mainPipe_.Get())));
+  const std::string text = AwaitEnd(agent, pid);
+  EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+  EXPECT_TRUE(PipeIsGone(controlPipe_.Get()));
+  EXPECT_TRUE(PipeIsGone(mainPipe_.Get()));
   // What happened is there, the secrets are not.
   for (const char* line :
        {"Connection 1 on", "Connection 2 on", "Call \"kwex.vuqfetchaccesstoken\"",
         "Access token issued on vuq-1", "Proxy credentials set for proxy-user"}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_TRUE(Contains(text, line)) << line << " in\n" << text;
   }
   for (const std::string& hidden : {secret, password, tokenText}) {
     EXPECT_EQ(test_agent::MarkerFormIn(text, hidden), "") << hidden << " in\n" << text;
   }
 }
 
+// The pid file is there once both pipes listen, names the agent that serves
+// them, is left alone by a second agent that finds them served, and goes
+// when the agent ends.
+TEST_F(ExecutableTest, ThePidFileTellsTheServingAgentUntilItEnds) {
+  const AgentFiles agent = Launch({});
+  const std::uint32_t pid = AwaitPid(agent);
+  EXPECT_TRUE(test_agent::ProcessRuns(pid));
+  {
+    // At once, without trying again.
+    AgentClient control(controlPipe_.Get());
+    AgentClient main(mainPipe_.Get());
+    for (AgentClient* client : {&control, &main}) {
+      auto* told = dynamic_cast<data::IRZNumber*>(client->Handshake()->Get(Text("pid")));
+      ASSERT_NE(told, nullptr);
+      EXPECT_EQ(static_cast<std::uint32_t>(told->IntValue()), pid);
+    }
+    EXPECT_TRUE(Contains(ReadFile(agent.log), "YAVHestal " + std::to_string(pid) + " started"));
+
+    const std::string second = AwaitLastLine(Launch({"--pid-file=" + agent.pidFile.u8string()}));
+    EXPECT_TRUE(Contains(second, " ends: served by another agent")) << second;
+    EXPECT_EQ(ReadFile(agent.pidFile), std::to_string(pid) + "\n");
+  }
+  const std::string text = AwaitEnd(agent, pid);
+  EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+  EXPECT_FALSE(fs::exists(agent.pidFile));
+}
+
 // As the client library reaches the agent: the launcher finds no agent,
 // starts it and waits for its pipe; a later connection finds it running.
+// Until its first client the agent waits longer than its idle time, so it
+// is still there when the launcher looks.
 TEST_F(ExecutableTest, TheLauncherStartsTheAgentOnceForTheService) {
-  // Well over the second between the launcher's attempts: an agent that
-  // ended before the launcher looked would fail the test.
-  constexpr int kIdleExit = 3;
-  std::filesystem::path log;
+  const AgentFiles agent = NextFiles();
   ncomm::AgentLauncher* launcher =
-      ncomm::AgentLauncher::Create(AgentPath(), Arguments(kIdleExit, {"--verbose"}, &log),
+      ncomm::AgentLauncher::Create(AgentPath(), Arguments(agent, {"--verbose"}),
                                    ncomm::PipeFactory::Create(mainPipe_.Get()), 10.0);
   ncomm::NCService* service = ncomm::NCService::Create(launcher, 1, 0);
   ncomm::NCRequest* request = ncomm::NCRequest::Create(Text("qor.invoke"));
@@ -203,10 +257,62 @@ TEST_F(ExecutableTest, TheLauncherStartsTheAgentOnceForTheService) {
   launcher->CreateChannel()->Close();
   service->Dispose(false);
 
-  const std::string text = AwaitEnd(log);
-  EXPECT_NE(text.find(" ends: idle"), std::string::npos) << text;
-  EXPECT_NE(text.find("Connection 2: the client left at once"), std::string::npos) << text;
+  const std::string text = AwaitEnd(agent, AwaitPid(agent));
+  EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+  EXPECT_TRUE(Contains(text, "Connection 2: the client left at once")) << text;
   EXPECT_EQ(text.find(" started"), text.rfind(" started")) << text;
+}
+
+// Run as a program: --help and a bad command line end it at once, with what
+// it printed and its exit code; a pid file it cannot write ends it after its
+// pipes listened.
+TEST_F(ExecutableTest, HelpAndBadCommandLinesEndItWithTheirExitCodes) {
+  const AgentFiles unwritable = {
+      NextFiles().log, fs::u8path(test_agent::AgentRoot()) / "no such folder" / "agent.pid"};
+  std::vector<std::string> cannotWritePid;
+  const data::IRZList* arguments = Arguments(unwritable, {});
+  for (std::int32_t i = 0; i < arguments->GetCount(); ++i) {
+    cannotWritePid.push_back(Utf8(arguments->ItemAt(i)));
+  }
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+  } cases[] = {
+      {"help",
+       {"--help"},
+       0,
+       {"usage: YAVHestal.exe", "  --hold=SECONDS, --hold-time=SECONDS\n", "default: 25;",
+        "in a config file: hold=SECONDS\n", "  --pid-file=PATH\n", "  --config=FILE\n",
+        "in a config file: verbose\n"},
+       {}},
+      {"bad value", {"--hold=-1"}, 2, {}, {"Bad value for --hold: -1"}},
+      {"no config file",
+       {"--config=" + (fs::u8path(test_agent::AgentRoot()) / "no such.conf").u8string()},
+       2,
+       {},
+       {"Cannot read the config file ", "no such.conf"}},
+      {"pid file in no folder", cannotWritePid, 1, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_agent::ChildProcess::Result result =
+        test_agent::RunProcess(AgentProgram(), c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    for (const std::string& part : c.out) EXPECT_TRUE(Contains(result.out, part)) << result.out;
+    if (c.out.empty()) {
+      EXPECT_EQ(result.out, "");
+    }
+    for (const std::string& part : c.err) EXPECT_TRUE(Contains(result.err, part)) << result.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  const std::string log = ReadFile(unwritable.log);
+  EXPECT_TRUE(Contains(log, "Cannot write the pid file ")) << log;
+  EXPECT_TRUE(Contains(log, " ends: failed")) << log;
 }
 
 }  // namespace

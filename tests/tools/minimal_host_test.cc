@@ -19,9 +19,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 class MinimalHostTest : public test_agent::ReferenceAgentTest {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName())) << "the agent still runs";
-  }
+  void TearDown() override { EXPECT_TRUE(installed_.AwaitAgentEnd()) << "the agent still runs"; }
 };
 
 TEST_F(MinimalHostTest, PrintsTheResponseOrNamesTheFailedCall) {

@@ -3,24 +3,23 @@
 // the test's own.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "foundation/base/autorelease_pool.h"
-#include "support/pipe_folder.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/string_factory.h"
+#include "foundation/io/timeout_channel.h"
+#include "foundation/ncomm/pipe_factory.h"
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
 using test_agent::ChildProcess;
-
-constexpr auto kPatience = std::chrono::seconds(60);
 
 std::string Qorctl() { return test_agent::BesideTestProgram(RZ_QORCTL_NAME); }
 
@@ -43,30 +42,29 @@ std::string JsonText(const std::string& json, const std::string& key) {
   return json.substr(from, json.find('"', from) - from);
 }
 
-// Nothing serves either pipe. Each probe is a connection that starts the
-// agent's idle time again, so the probes come less often than it idles.
-bool AwaitAgentEnd() {
-  for (auto deadline = std::chrono::steady_clock::now() + kPatience;;) {
-    if (test_agent::PipeIsGone(test_agent::MainPipeName()) &&
-        test_agent::PipeIsGone(test_agent::ControlPipeName())) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-  }
-}
+// A connection of the test's own to the agent's control pipe, which keeps
+// the agent running while it is open, however long the next process of the
+// test takes to start.
+class AgentKeptRunning {
+ public:
+  AgentKeptRunning()
+      : channel_(rzfoundation::RetainRef(
+            rzfoundation::ncomm::PipeFactory::Create(
+                rzfoundation::data::StringWithUTF8(test_agent::ControlPipeName().c_str()))
+                ->CreateChannel())) {}
+  ~AgentKeptRunning() { channel_->Close(); }
 
-// Pipes of the test's own and the reference agent installed; it ends three
-// seconds after its last client, which each test waits for.
-class QorctlTest : public ::testing::Test {
+ private:
+  const rzfoundation::RZRef<rzfoundation::io::IRZTimeoutChannel> channel_;
+};
+
+// Pipes of the test's own and the reference agent installed; it ends a
+// second after its last client, which each test waits for, and its short
+// hold ends the poll that an events command leaves behind.
+class QorctlTest : public test_agent::ReferenceAgentTest {
  protected:
-  void TearDown() override { EXPECT_TRUE(AwaitAgentEnd()) << "the agent still runs"; }
-
-  test_agent::PipeFolder folder_;
-  rzfoundation::base::AutoReleaseScope pool_;
-  const std::string root_ = test_agent::AgentRoot();
-  test_agent::ScopedVariable installation_{"CommonProgramFiles(x86)", root_.c_str()};
-  test_agent::ScopedVariable idleExit_{"zirvo-qor.launchparam", "--idle-exit=3"};
+  QorctlTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
+  void TearDown() override { EXPECT_TRUE(installed_.AwaitAgentEnd()) << "the agent still runs"; }
 };
 
 TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
@@ -164,14 +162,13 @@ TEST_F(QorctlTest, ADispatchedEventReachesTheEventsOfAnotherProcess) {
                       {"events", "round-trip", "--count", "1", "--timeout", "60", "--json"});
   // The agent queues an event only for sessions that have polled.
   bool queued = false;
-  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-       !queued && std::chrono::steady_clock::now() < deadline;) {
+  EXPECT_TRUE(test_agent::WaitUntil("the event queued for the events command", [&] {
     const ChildProcess::Result dispatched = RunQorctl(
         {"dispatch", "round-trip", "greeting", "app", "--extension", "ext", "--data", "payload"});
-    ASSERT_EQ(dispatched.exitCode, 0) << dispatched.err;
+    EXPECT_EQ(dispatched.exitCode, 0) << dispatched.err;
     queued = Contains(dispatched.out, "message: Queued for 1 sessions\n");
-    if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+    return queued || dispatched.exitCode != 0;
+  }));
   EXPECT_TRUE(queued);
   const ChildProcess::Result received = events.Wait();
   EXPECT_EQ(received.exitCode, 0) << received.err;
@@ -196,6 +193,8 @@ TEST_F(QorctlTest, IdentityRoundTripNeverShowsTheSecrets) {
   const std::string password = "proxy-password-9c1e";
   ChildProcess::Result connected = RunQorctl({"identity", "connect", "svc", "--json"});
   ASSERT_EQ(connected.exitCode, 0) << connected.err;
+  // The reference lives in the agent that gave it.
+  AgentKeptRunning kept;
   const std::string reference = JsonText(connected.out, "message");
   ASSERT_FALSE(reference.empty()) << connected.out;
 

@@ -3,7 +3,6 @@
 // field, and the same records passed to call after call.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "support/requests_received.h"
 #include "support/served_pipes.h"
 #include "support/test_agent.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -34,8 +34,6 @@ using rzfoundation::IRZType;
 using test_agent::CaptureLog;
 using test_agent::ExpectLogged;
 using test_agent::TestAgent;
-
-constexpr auto kPatience = std::chrono::seconds(60);
 
 data::IRZString* Text(const char* text) { return data::StringWithUTF8(text); }
 
@@ -50,10 +48,12 @@ void RecordResponse(const char*, const char*, const char* response) {
   asyncCalled.notify_all();
 }
 
-// The response of callback number count, or "(none)" when it did not come.
+// The response of callback number count; "(none)", and a failure, when it
+// did not come.
 std::string AwaitResponse(std::size_t count) {
   std::unique_lock<std::mutex> lock(asyncMutex);
-  asyncCalled.wait_for(lock, kPatience, [count] { return asyncResponses.size() >= count; });
+  EXPECT_TRUE(test_agent::AwaitCondition(asyncCalled, lock, "the callback",
+                                         [count] { return asyncResponses.size() >= count; }));
   return asyncResponses.size() >= count ? asyncResponses[count - 1] : "(none)";
 }
 
@@ -428,7 +428,8 @@ TEST_F(BoundaryTest, RecordsReusedAcrossCallsCarryEachCallsOwnValues) {
   handler = {nullptr, nullptr};
   EXPECT_EQ(status.error, 0);
   std::unique_lock<std::mutex> lock(delivered.mutex);
-  delivered.arrived.wait_for(lock, kPatience, [&] { return delivered.types.size() >= 2; });
+  EXPECT_TRUE(test_agent::AwaitCondition(delivered.arrived, lock, "two events",
+                                         [&] { return delivered.types.size() >= 2; }));
   EXPECT_EQ(delivered.types, (std::vector<std::string>{"one", "two"}));
   lock.unlock();
   Terminate2();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/base/checked_cast.h"
@@ -30,6 +29,7 @@
 #include "support/settable_answer.h"
 #include "support/test_agent.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -42,8 +42,6 @@ using test_agent::ExpectLogged;
 using test_agent::Script;
 using test_agent::TestAgent;
 
-// Far longer than anything takes that works.
-constexpr auto kPatience = std::chrono::seconds(60);
 // Far below the 20.1 s of a back-off and the hold of a poll, far above a
 // prompt return.
 constexpr auto kPrompt = std::chrono::seconds(10);
@@ -76,10 +74,12 @@ class EventSink {
 
   EventHandler* Handler() { return &handler_; }
 
-  // The first count events, once they are there; fewer after a minute.
+  // The first count events, once they are there; fewer, and a failure,
+  // when they do not come.
   std::vector<EventData> Await(std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, kPatience, [&] { return events_.size() >= count; });
+    EXPECT_TRUE(test_agent::AwaitCondition(arrived_, lock, "the events",
+                                           [&] { return events_.size() >= count; }));
     return events_;
   }
 
@@ -336,9 +336,11 @@ TEST_F(EventsTest, EventsArriveInOrderAndTerminate2EndsAPollUnderWay) {
 
 // The reference agent, started by the library: a dispatched event reaches
 // the registration of the same service, an update check is answered, and
-// the agent ends once Terminate2 has closed the library's connections.
+// the agent ends once Terminate2 has closed the library's connections. The
+// agent's short hold ends the poll that Terminate2 left behind.
 class EventsWithAgentTest : public test_agent::ReferenceAgentTest {
  protected:
+  EventsWithAgentTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
   ~EventsWithAgentTest() override { Terminate2(); }
 
   EventSink sink_;
@@ -356,16 +358,15 @@ TEST_F(EventsWithAgentTest, DispatchedEventArrivesAndTheAgentEndsAfterTerminate2
   EventData event = {type, 0, appid, extensionid, payload, 0, nullptr, nullptr};
   // The agent queues an event only for sessions that have polled.
   bool queued = false;
-  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-       !queued && std::chrono::steady_clock::now() < deadline;) {
+  EXPECT_TRUE(test_agent::WaitUntil("the event queued for the registration", [&] {
     StatusData status = {};
     DispatchEvent("e2e-service", &event, &status);
-    ASSERT_EQ(status.error, 0);
+    EXPECT_EQ(status.error, 0);
     EXPECT_EQ(status.status, 0);
-    queued = std::strcmp(status.message, "Queued for 1 sessions") == 0;
+    queued = status.message != nullptr && std::strcmp(status.message, "Queued for 1 sessions") == 0;
     FreeStatusData(&status);
-    if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return queued || status.error != 0;
+  }));
   ASSERT_TRUE(queued);
   const std::vector<EventData> delivered = sink_.Await(1);
   ASSERT_EQ(delivered.size(), 1u);
@@ -382,7 +383,7 @@ TEST_F(EventsWithAgentTest, DispatchedEventArrivesAndTheAgentEndsAfterTerminate2
   FreeUpdateExtensionsData(&update);
 
   Terminate2();
-  EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::ControlPipeName()));
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
 }
 
 }  // namespace

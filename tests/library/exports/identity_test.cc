@@ -527,7 +527,7 @@ TEST_F(IdentityWithAgentTest, ConnectUseAndDisconnect) {
   FreeStatusData(&unknown);
 
   Terminate2();
-  EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::ControlPipeName()));
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -23,6 +22,7 @@
 #include "support/reference_agent.h"
 #include "support/requests_received.h"
 #include "support/test_agent.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -30,17 +30,12 @@ namespace data = rzfoundation::data;
 namespace ncomm = rzfoundation::ncomm;
 using rzfoundation::IRZType;
 using test_agent::AnswerInvocation;
-using test_agent::AwaitPipeGone;
 using test_agent::CaptureLog;
 using test_agent::CountErrorLines;
 using test_agent::CountOf;
 using test_agent::ExpectLogged;
-using test_agent::PipeIsGone;
 using test_agent::Script;
 using test_agent::TestAgent;
-
-// Far more than any step needs, so that only a step that never happens fails.
-constexpr auto kPatience = std::chrono::seconds(60);
 
 const char kHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><genericResponse status=\"error\"> <message>";
@@ -93,10 +88,11 @@ void RecordAsyncCall(const char* serviceId, const char* token, const char* respo
 }
 
 // The calls once there are count of them, in the order of their tokens;
-// fewer only when they did not come in time.
+// fewer, and a failure, only when they did not come.
 std::vector<AsyncCall> AwaitAsyncCalls(std::size_t count) {
   std::unique_lock<std::mutex> lock(asyncMutex);
-  asyncCalled.wait_for(lock, kPatience, [count] { return asyncCalls.size() >= count; });
+  EXPECT_TRUE(test_agent::AwaitCondition(asyncCalled, lock, "the callbacks",
+                                         [count] { return asyncCalls.size() >= count; }));
   std::vector<AsyncCall> calls = asyncCalls;
   std::sort(calls.begin(), calls.end(), [](const AsyncCall& a, const AsyncCall& b) {
     return std::stoi(a.token) < std::stoi(b.token);
@@ -259,7 +255,7 @@ TEST_F(InvokeTest, TerminateCutsAWaitingInvokeAndTheNextInvokeWorksAgain) {
         std::async(std::launch::async, [] { return Invoke("svc", "fn", "slow"); });
     EXPECT_TRUE(agent.AwaitReceived(0, 3));
     Terminate();
-    if (waiting.wait_for(kPatience) != std::future_status::ready) {
+    if (waiting.wait_for(test_agent::kPatience) != std::future_status::ready) {
       ADD_FAILURE() << "Terminate left the invocation waiting";
       agent.Signal();
     }
@@ -272,7 +268,7 @@ TEST_F(InvokeTest, TerminateCutsAWaitingInvokeAndTheNextInvokeWorksAgain) {
 
 TEST_F(InvokeTest, StartsTheRealAgentWhichEndsOnceTerminated) {
   const test_agent::ReferenceAgentInstalled installed;
-  ASSERT_TRUE(PipeIsGone(mainPipe_)) << "an agent runs already";
+  ASSERT_TRUE(installed.NoAgentRuns()) << "an agent runs already";
 
   EXPECT_EQ(Take(Invoke("echo", "upper", "hello")), "HELLO");
   EXPECT_EQ(Take(InvokeAsync(&RecordAsyncCall, "echo", "echo", "ping")), "1");
@@ -283,7 +279,7 @@ TEST_F(InvokeTest, StartsTheRealAgentWhichEndsOnceTerminated) {
   EXPECT_EQ(calls[0].response, "ping");
 
   Terminate();
-  EXPECT_TRUE(AwaitPipeGone(mainPipe_));
+  EXPECT_TRUE(installed.AwaitAgentEnd());
 }
 
 }  // namespace

@@ -3,22 +3,20 @@
 // delivered to the registration of the same process.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "hestalclient.h"
 #include "support/reference_agent.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(120);
 constexpr std::size_t kLarge = std::size_t{16} << 20;
 
 // size bytes of UTF-8 in lines of 64 that each begin with their number in
@@ -85,12 +83,20 @@ void RecordEvent(void*, EventData* event) {
   delivery.arrived.notify_all();
 }
 
-bool AwaitDelivery() {
+// Twice the patience: 16 MB go through the serializer each way, slowly under
+// valgrind.
+::testing::AssertionResult AwaitDelivery() {
   std::unique_lock<std::mutex> lock(delivery.mutex);
-  return delivery.arrived.wait_for(lock, kPatience, [] { return delivery.done; });
+  return test_agent::AwaitCondition(
+      delivery.arrived, lock, "the delivery", [] { return delivery.done; },
+      2 * test_agent::kPatience);
 }
 
-using LargePayloadTest = test_agent::ReferenceAgentTest;
+// The agent's short hold ends the poll that Terminate2 leaves behind.
+class LargePayloadTest : public test_agent::ReferenceAgentTest {
+ protected:
+  LargePayloadTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
+};
 
 TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvokeAndInvokeAsync) {
   const std::string request = LargeText(kLarge, 'i');
@@ -100,7 +106,7 @@ TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvokeAndInvokeAsync)
   EXPECT_EQ(FirstDifference(delivery.text, request), "");
 
   Terminate();
-  EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName()));
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
 }
 
 TEST_F(LargePayloadTest, A16MBEventReachesTheRegistrationUnchanged) {
@@ -116,15 +122,14 @@ TEST_F(LargePayloadTest, A16MBEventReachesTheRegistrationUnchanged) {
   EventData event = {&type[0], 0, &appid[0], &extensionid[0], &payload[0], 0, nullptr, nullptr};
   // The agent queues an event only for sessions that have polled.
   bool queued = false;
-  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-       !queued && std::chrono::steady_clock::now() < deadline;) {
+  EXPECT_TRUE(test_agent::WaitUntil("the event queued for the registration", [&] {
     StatusData status = {};
     DispatchEvent("large", &event, &status);
-    ASSERT_EQ(status.error, 0);
+    EXPECT_EQ(status.error, 0);
     queued = status.message != nullptr && std::strcmp(status.message, "Queued for 1 sessions") == 0;
     FreeStatusData(&status);
-    if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return queued || status.error != 0;
+  }));
   ASSERT_TRUE(queued);
   ASSERT_TRUE(AwaitDelivery());
   EventData& got = delivery.event;
@@ -139,7 +144,7 @@ TEST_F(LargePayloadTest, A16MBEventReachesTheRegistrationUnchanged) {
   FreeEventData(&got);
 
   Terminate2();
-  EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::ControlPipeName()));
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
 }
 
 }  // namespace

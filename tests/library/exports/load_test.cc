@@ -25,29 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/base/autorelease_pool.h"
-#include "foundation/base/exception.h"
-#include "foundation/data/literal.h"
-#include "foundation/data/map_factory.h"
-#include "foundation/data/mutable_map.h"
-#include "foundation/data/string_factory.h"
-#include "foundation/ncomm/pipe_factory.h"
-#include "foundation/ncomm/request.h"
-#include "foundation/ncomm/service.h"
 #include "hestalclient.h"
 #include "platform/win32.h"
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
-#include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
-
-namespace data = rzfoundation::data;
-namespace ncomm = rzfoundation::ncomm;
-using test_agent::AwaitPipeGone;
-using test_agent::ControlPipeName;
-using test_agent::MainPipeName;
-using test_agent::PipeIsGone;
 
 constexpr int kThreads = 8;
 // At full scale, per thread and round: a quarter of each kind of call.
@@ -60,8 +44,6 @@ constexpr char kServiceId[] = "load";
 constexpr char kQueued[] = "Queued for 1 sessions";
 // Of resident memory, from the middle round to the end of the load.
 constexpr std::size_t kResidentGrowthBound = std::size_t{1} << 20;
-// A hang guard only: every wait ends as soon as what it waits for is there.
-constexpr auto kPatience = std::chrono::seconds(300);
 
 double LoadScale() {
   const char* scale = std::getenv("RZ_LOAD_SCALE");
@@ -135,7 +117,8 @@ void RecordAsyncAnswer(const char* serviceId, const char* token, const char* res
 // answer that comes later is one too many.
 AsyncAnswers TakeAsyncAnswers(std::size_t count) {
   std::unique_lock<std::mutex> lock(asyncMutex);
-  asyncAnswered.wait_for(lock, kPatience, [count] { return asyncAnswers.size() >= count; });
+  EXPECT_TRUE(test_agent::AwaitCondition(asyncAnswered, lock, "the asynchronous answers",
+                                         [count] { return asyncAnswers.size() >= count; }));
   AsyncAnswers taken;
   taken.swap(asyncAnswers);
   return taken;
@@ -157,7 +140,8 @@ class EventTally {
   // Like TakeAsyncAnswers.
   DeliveredEvents Take(std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, kPatience, [&] { return total_ >= count; });
+    EXPECT_TRUE(
+        test_agent::AwaitCondition(arrived_, lock, "the events", [&] { return total_ >= count; }));
     DeliveredEvents taken;
     std::swap(taken, delivered_);
     total_ = 0;
@@ -295,26 +279,6 @@ void RunCalls(Worker& worker, int thread, int round, int calls) {
   }
 }
 
-// A poll that the agent holds ends when an event comes for its session or
-// when its hold time is up, and the agent ends only after that. One more
-// event, sent without the library, ends the poll Terminate2 left behind.
-void EndHeldPoll() {
-  rzfoundation::base::AutoReleaseScope pool;
-  ncomm::NCRequest* request = ncomm::NCRequest::Create(RZ_LITERAL("kwex.dispatchevent"));
-  request->GetParams()->Put(
-      RZ_LITERAL("event"),
-      data::MapWithKeysAndValues(RZ_LITERAL("type"), RZ_LITERAL("load"), RZ_LITERAL("appid"),
-                                 RZ_LITERAL("app"), nullptr));
-  ncomm::NCService* service = ncomm::NCService::Create(
-      ncomm::PipeFactory::Create(data::StringWithUTF8(ControlPipeName().c_str())), 1, 0);
-  try {
-    service->Execute(request);
-  } catch (const rzfoundation::base::IRZException&) {
-    // The agent has gone already.
-  }
-  service->Dispose(true);
-}
-
 // Whether numbers, in any order, are first, first + 1 and so on, each once;
 // first then moves on past them.
 bool AreTheNextNumbers(std::vector<long> numbers, long* first) {
@@ -334,8 +298,10 @@ long NumberAfter(const std::string& prefix, const std::string& text) {
   return *end == 0 ? number : -1;
 }
 
+// The agent's short hold ends the poll that Terminate2 leaves behind.
 class LoadTest : public test_agent::ReferenceAgentTest {
  protected:
+  LoadTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
   ~LoadTest() override {
     Terminate2();
     Terminate();
@@ -344,16 +310,12 @@ class LoadTest : public test_agent::ReferenceAgentTest {
   // Dispatches until the registration has polled; the event that found it
   // is delivered like any other.
   bool AwaitRegistrationPolled() {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline;) {
+    return test_agent::WaitUntil("the registration's first poll", [&] {
       const std::string id = "probe " + std::to_string(probes_++);
-      if (Dispatch(id) == kQueued) {
-        queuedProbes_.push_back(id);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+      if (Dispatch(id) != kQueued) return false;
+      queuedProbes_.push_back(id);
+      return true;
+    });
   }
 
   // kThreads host threads at once; then every callback and event of the
@@ -448,7 +410,7 @@ class LoadTest : public test_agent::ReferenceAgentTest {
 };
 
 TEST_F(LoadTest, MixedCallsFromManyThreadsAreEachAnsweredOnceAndMemoryStaysFlat) {
-  ASSERT_TRUE(PipeIsGone(ControlPipeName())) << "an agent runs already";
+  ASSERT_TRUE(installed_.NoAgentRuns()) << "an agent runs already";
   const double scale = LoadScale();
   const int calls = std::max(4, static_cast<int>(std::lround(kFullCallsPerRound * scale)));
   const int rounds = std::max(2, static_cast<int>(std::lround(kFullRounds * scale)));
@@ -469,9 +431,7 @@ TEST_F(LoadTest, MixedCallsFromManyThreadsAreEachAnsweredOnceAndMemoryStaysFlat)
 
   Terminate2();
   Terminate();
-  EndHeldPoll();
-  EXPECT_TRUE(AwaitPipeGone(ControlPipeName()));
-  EXPECT_TRUE(AwaitPipeGone(MainPipeName()));
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
 
   ASSERT_TRUE(polled);
   EXPECT_EQ(test_agent::CountErrorLines(log), 0) << log;

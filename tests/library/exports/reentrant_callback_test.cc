@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -25,14 +24,13 @@
 #include "support/log_capture.h"
 #include "support/requests_received.h"
 #include "support/served_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
 namespace data = rzfoundation::data;
 using rzfoundation::CheckedCast;
 using rzfoundation::IRZType;
-
-constexpr auto kPatience = std::chrono::seconds(60);
 
 // What the callbacks did, in order, for the test's thread to wait on.
 class Journal {
@@ -42,10 +40,12 @@ class Journal {
     entries_.push_back(std::move(entry));
     added_.notify_all();
   }
-  // The entries once there are count of them; fewer after a minute.
+  // The entries once there are count of them; fewer, and a failure, when
+  // they do not come.
   std::vector<std::string> Await(std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    added_.wait_for(lock, kPatience, [&] { return entries_.size() >= count; });
+    EXPECT_TRUE(test_agent::AwaitCondition(added_, lock, "the callbacks",
+                                           [&] { return entries_.size() >= count; }));
     return entries_;
   }
 

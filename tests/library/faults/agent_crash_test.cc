@@ -15,7 +15,6 @@
 
 namespace {
 
-using test_agent::AwaitPipeGone;
 using test_agent::CaptureLog;
 using test_agent::TakeBuffer;
 
@@ -31,8 +30,7 @@ class AgentCrashTest : public test_agent::ReferenceAgentTest {
   ~AgentCrashTest() override {
     Terminate2();
     Terminate();
-    EXPECT_TRUE(AwaitPipeGone(test_agent::MainPipeName()));
-    EXPECT_TRUE(AwaitPipeGone(test_agent::ControlPipeName()));
+    EXPECT_TRUE(installed_.AwaitAgentEnd());
   }
 };
 
@@ -54,7 +52,7 @@ const CrashingCall kCrashingCalls[] = {
 };
 
 TEST_F(AgentCrashTest, TheCallFailsAndTheNextOneStartsTheAgentAgain) {
-  ASSERT_TRUE(test_agent::PipeIsGone(test_agent::MainPipeName())) << "an agent runs already";
+  ASSERT_TRUE(installed_.NoAgentRuns()) << "an agent runs already";
   for (const CrashingCall& c : kCrashingCalls) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(TakeBuffer(Invoke("echo", "upper", "before")), "BEFORE");
@@ -64,7 +62,7 @@ TEST_F(AgentCrashTest, TheCallFailsAndTheNextOneStartsTheAgentAgain) {
     test_agent::ExpectLogged(log, c.logged);
     // Until the agent has fully ended, a new connection may still reach it
     // as it goes, and fail.
-    ASSERT_TRUE(AwaitPipeGone(test_agent::MainPipeName()));
+    ASSERT_TRUE(installed_.AwaitAgentEnd());
     EXPECT_EQ(TakeBuffer(Invoke("echo", "upper", "after")), "AFTER");
   }
 }

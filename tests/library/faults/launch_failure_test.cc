@@ -32,7 +32,7 @@ class LaunchFailureTest : public ::testing::Test {
     const test_agent::ReferenceAgentInstalled installed;
     EXPECT_EQ(test_agent::TakeBuffer(Invoke("echo", "upper", "again")), "AGAIN");
     Terminate();
-    EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName()));
+    EXPECT_TRUE(installed.AwaitAgentEnd());
   }
 
   test_agent::PipeFolder folder_;

@@ -33,7 +33,7 @@ TEST_F(LogStreamTest, ALostStandardErrorNeitherFailsTheHostNorReachesThePipe) {
         test_agent::RunProcess(test_agent::BesideTestProgram(RZ_FAILING_HOST_NAME), {c.how});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "(NULL)\nSTILL HERE\n");
-    EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName()));
+    EXPECT_TRUE(installed_.AwaitAgentEnd());
   }
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no device that refuses every byte; only a closed standard error "

@@ -5,7 +5,6 @@
 // the request at all is in the invocation tests.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -18,15 +17,12 @@
 #include "support/stream_words.h"
 #include "support/test_agent.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
 using test_agent::Script;
 using test_agent::TestAgent;
-
-// Far more than any step needs, so that only a step that never happens
-// fails.
-constexpr auto kPatience = std::chrono::seconds(60);
 
 const char kEnvelopeHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><genericResponse status=\"error\"> <message>";
@@ -55,8 +51,8 @@ TEST_F(SilentAgentTest, TerminateCutsTheInvocationAndClosesItsConnection) {
        Script().Greet().ReceiveValue().SendBytes(test_agent::ResultOpening()).WaitForSignal(),
        [] { return test_agent::TakeResponse(Invoke("svc", "fn", "slow")); }, "(NULL)", 1},
       {"silent after an asynchronous request", Script().Greet().ReceiveValue().WaitForSignal(),
-       [] { return test_agent::AwaitAsyncResponse("svc", "fn", "slow", kPatience); }, kEnvelopeHead,
-       0},
+       [] { return test_agent::AwaitAsyncResponse("svc", "fn", "slow", test_agent::kPatience); },
+       kEnvelopeHead, 0},
   };
   for (const SilentInvocation& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +62,7 @@ TEST_F(SilentAgentTest, TerminateCutsTheInvocationAndClosesItsConnection) {
       std::future<std::string> waiting = std::async(std::launch::async, c.call);
       EXPECT_TRUE(agent.AwaitReceived(0, 3));
       Terminate();
-      if (waiting.wait_for(kPatience) != std::future_status::ready) {
+      if (waiting.wait_for(test_agent::kPatience) != std::future_status::ready) {
         ADD_FAILURE() << "Terminate left the call waiting";
         agent.Signal();
       }
@@ -126,7 +122,7 @@ TEST_F(SilentAgentTest, Terminate2CutsEveryControlCallUnderWay) {
     Terminate2();
     for (int i = 0; i < calls; ++i) {
       SCOPED_TRACE(kSilentControlCalls[i].name);
-      if (waiting[i].wait_for(kPatience) != std::future_status::ready) {
+      if (waiting[i].wait_for(test_agent::kPatience) != std::future_status::ready) {
         ADD_FAILURE() << "Terminate2 left the call waiting";
         agent.Signal();
       }
