@@ -107,7 +107,7 @@ TEST_F(ExitingAgentTest, TheCallFailsOnceTheLauncherGivesUp) {
   const test_agent::ReferenceAgentInstalled installed;
   EXPECT_EQ(InvokeEcho(GetInvokeService(), "upper", "again"), "AGAIN");
   TerminateInvokeService();
-  EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName()));
+  EXPECT_TRUE(installed.AwaitAgentEnd());
 }
 
 // What an event registration saw: the types of the events it delivered, and
@@ -179,25 +179,30 @@ class EventSink {
 // another one rather than reach the one that is ending.
 class ReconnectingRequest final : public RegisterForEventsRequest {
  public:
-  static ReconnectingRequest* Create(EventSink& sink, const EventBackoffTiming& timing) {
-    return AutoRelease(new ReconnectingRequest(sink, timing));
+  // installed (borrowed) is where the agent tells its process id.
+  static ReconnectingRequest* Create(EventSink& sink,
+                                     const test_agent::ReferenceAgentInstalled& installed,
+                                     const EventBackoffTiming& timing) {
+    return AutoRelease(new ReconnectingRequest(sink, installed, timing));
   }
 
   ncomm::NCService* GetService(bool reconnect, double launchTimeout) override {
     if (!reconnect) return RegisterForEventsRequest::GetService(false, launchTimeout);
-    const bool agentHadEnded = test_agent::WaitUntil(
-        "the agent to end", [] { return test_agent::PipeIsGone(test_agent::ControlPipeName()); });
+    const bool agentHadEnded = installed_.AwaitAgentEnd();
     ncomm::NCService* service = RegisterForEventsRequest::GetService(true, launchTimeout);
     sink_.SawReconnection(service, launchTimeout, agentHadEnded);
     return service;
   }
 
  private:
-  ReconnectingRequest(EventSink& sink, const EventBackoffTiming& timing)
+  ReconnectingRequest(EventSink& sink, const test_agent::ReferenceAgentInstalled& installed,
+                      const EventBackoffTiming& timing)
       : RegisterForEventsRequest(RZ_LITERAL("crash-events"), &EventSink::Deliver, &sink, timing),
-        sink_(sink) {}
+        sink_(sink),
+        installed_(installed) {}
 
   EventSink& sink_;
+  const test_agent::ReferenceAgentInstalled& installed_;
 };
 
 // Dispatches type on the control service until the agent queues it for the
@@ -220,17 +225,15 @@ class ReconnectingRequest final : public RegisterForEventsRequest {
   });
 }
 
+// The agents hold a poll briefly, so that they end soon after the
+// registration's last one.
 class EventReconnectionTest : public test_agent::ReferenceAgentTest {
  protected:
+  EventReconnectionTest() : ReferenceAgentTest({/*idleExit=*/1, /*hold=*/test_agent::kShortHold}) {}
   ~EventReconnectionTest() override {
     QORHestal::CheckedShared().Shutdown();
-    // The agent would run on until the poll it holds for a client that has
-    // gone runs out; it is ended at once instead, as the test ended it
-    // before.
-    InvokeEcho(GetInvokeService(), "crash", "now");
     TerminateInvokeService();
-    EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::MainPipeName()));
-    EXPECT_TRUE(test_agent::AwaitPipeGone(test_agent::ControlPipeName()));
+    EXPECT_TRUE(installed_.AwaitAgentEnd());
   }
 
   EventSink sink_;
@@ -249,7 +252,7 @@ TEST_F(EventReconnectionTest, TheEventThreadReconnectsAfterTheAgentEndedAndDeliv
   timing.reconnectLaunchTimeout = std::chrono::duration<double>(test_agent::kPatience).count();
   QORHestal& manager = QORHestal::CheckedShared();
   ::testing::internal::CaptureStderr();
-  ReconnectingRequest::Create(sink_, timing)->Perform();
+  ReconnectingRequest::Create(sink_, installed_, timing)->Perform();
   EXPECT_TRUE(DispatchToThePollingSession("before"));
   EXPECT_EQ(sink_.AwaitTypes(1), std::vector<std::string>{"before"});
   ncomm::NCService* first = manager.GetCtrlService(false, kLaunchTimeout);

@@ -4,7 +4,6 @@
 // is the library suite's case, where the back-off can be short.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "hestalclient.h"
@@ -12,15 +11,12 @@
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
 #include "support/user_pipes.h"
+#include "support/wait.h"
 
 namespace {
 
 using test_agent::CaptureLog;
 using test_agent::TakeBuffer;
-
-// Far more than any step needs, so that only a step that never happens
-// fails.
-constexpr auto kPatience = std::chrono::seconds(90);
 
 const char kEnvelopeHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><genericResponse status=\"error\"> <message>";
@@ -47,7 +43,7 @@ const CrashingCall kCrashingCalls[] = {
     {"Invoke", [] { return test_agent::TakeResponse(Invoke("echo", "crash", "now")); }, "(NULL)",
      "rzfoundation::io::RZEndOfFile: <End Of File>"},
     {"InvokeAsync",
-     [] { return test_agent::AwaitAsyncResponse("echo", "crash", "now", kPatience); },
+     [] { return test_agent::AwaitAsyncResponse("echo", "crash", "now", test_agent::kPatience); },
      kEnvelopeHead + std::string("&lt;End Of File&gt;</message></genericResponse>"), nullptr},
 };
 
