@@ -41,9 +41,11 @@ std::string LargeText(std::size_t size, char tag) {
 // Where two texts first differ, for a failure message that does not print
 // 16 MB.
 std::string FirstDifference(const std::string& got, const std::string& expected) {
+  // One comparison of the whole, which the sanitizers check as one range
+  // rather than byte by byte.
+  if (got == expected) return "";
   std::size_t at = 0;
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  if (at == got.size() && at == expected.size()) return "";
   return "length " + std::to_string(got.size()) + " (expected " + std::to_string(expected.size()) +
          "), first difference at " + std::to_string(at);
 }
@@ -98,9 +100,16 @@ class LargePayloadTest : public test_agent::ReferenceAgentTest {
   LargePayloadTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
 };
 
-TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvokeAndInvokeAsync) {
+TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvoke) {
   const std::string request = LargeText(kLarge, 'i');
   EXPECT_EQ(FirstDifference(Take(Invoke("echo", "echo", request.c_str())), request), "");
+
+  Terminate();
+  EXPECT_TRUE(installed_.AwaitAgentEnd());
+}
+
+TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvokeAsync) {
+  const std::string request = LargeText(kLarge, 'i');
   EXPECT_EQ(Take(InvokeAsync(&RecordResponse, "echo", "echo", request.c_str())), "1");
   ASSERT_TRUE(AwaitDelivery());
   EXPECT_EQ(FirstDifference(delivery.text, request), "");
