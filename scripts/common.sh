@@ -121,12 +121,15 @@ rz_build_jobs() {
   rz_clamp_jobs "$jobs"
 }
 
-# rz_test_jobs COUNT: the jobs of one tree's tests while COUNT trees test at
+# rz_test_jobs TREE COUNT: the jobs of TREE's tests while COUNT trees test at
 # once. Most cases wait on agents, processes and pipes far more than they
 # compute (the tests of all trees together keep fewer cores busy than one
-# tree's build), and a few wait for long, so three times an even share.
+# tree's build), so three times an even share; twice that for memcheck,
+# whose cases each keep one core busy for a second or more.
 rz_test_jobs() {
-  rz_clamp_jobs $(((3 * RZ_JOBS + $1 - 1) / $1))
+  local weight=1
+  [[ $1 != memcheck ]] || weight=2
+  rz_clamp_jobs $(((3 * weight * RZ_JOBS + $2 - 1) / $2))
 }
 
 rz_clamp_jobs() {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <string>
 
 #include "hestalclient.h"
+#include "support/wait.h"
 
 namespace test_agent {
 
@@ -28,9 +28,9 @@ inline std::string TakeBuffer(char* block) {
 }
 
 // InvokeAsync, and the response its callback delivers; "(no callback)"
-// when none came within patience. One at a time.
+// when none came within the patience. One at a time.
 inline std::string AwaitAsyncResponse(const char* serviceId, const char* function,
-                                      const char* request, std::chrono::seconds patience) {
+                                      const char* request) {
   // Outlives a callback that comes too late.
   static std::promise<std::string> response;
   response = std::promise<std::string>();
@@ -39,7 +39,7 @@ inline std::string AwaitAsyncResponse(const char* serviceId, const char* functio
     response.set_value(text);
   };
   TakeBuffer(InvokeAsync(keep, serviceId, function, request));
-  if (delivered.wait_for(patience) != std::future_status::ready) return "(no callback)";
+  if (delivered.wait_for(kPatience) != std::future_status::ready) return "(no callback)";
   return delivered.get();
 }
 

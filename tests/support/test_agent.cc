@@ -21,6 +21,7 @@
 #include "platform/pipe_security.h"
 #include "platform/win32.h"
 #include "support/server_pipe_channel.h"
+#include "support/wait.h"
 
 namespace test_agent {
 
@@ -32,7 +33,6 @@ namespace thread = rzfoundation::thread;
 namespace {
 
 constexpr DWORD kPipeBufferSize = 64 * 1024;
-constexpr auto kAwaitLimit = std::chrono::minutes(1);
 // Listening instances: with more than one, a client that comes while the
 // agent hands the last connection over still finds a free instance.
 constexpr int kListeners = 2;
@@ -79,7 +79,7 @@ struct TestAgent::State {
   template <class Condition>
   bool Await(Condition condition) const {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, kAwaitLimit, [&] { return condition(records); });
+    return changed.wait_for(lock, kPatience, [&] { return condition(records); });
   }
 
   const std::vector<Script> scripts;

@@ -68,8 +68,8 @@ class TestAgent {
   // connection not yet accepted.
   ConnectionRecord Record(int index) const;
   // Each waits until connection index has ended, or has received count
-  // entries. False when that has not happened within a minute, so that a
-  // test that fails still ends.
+  // entries. False when that has not happened within the patience, so
+  // that a test that fails still ends.
   bool AwaitEnd(int index) const;
   bool AwaitReceived(int index, std::size_t count) const;
 

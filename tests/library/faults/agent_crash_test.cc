@@ -42,8 +42,7 @@ struct CrashingCall {
 const CrashingCall kCrashingCalls[] = {
     {"Invoke", [] { return test_agent::TakeResponse(Invoke("echo", "crash", "now")); }, "(NULL)",
      "rzfoundation::io::RZEndOfFile: <End Of File>"},
-    {"InvokeAsync",
-     [] { return test_agent::AwaitAsyncResponse("echo", "crash", "now", test_agent::kPatience); },
+    {"InvokeAsync", [] { return test_agent::AwaitAsyncResponse("echo", "crash", "now"); },
      kEnvelopeHead + std::string("&lt;End Of File&gt;</message></genericResponse>"), nullptr},
 };
 

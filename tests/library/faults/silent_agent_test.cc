@@ -51,8 +51,7 @@ TEST_F(SilentAgentTest, TerminateCutsTheInvocationAndClosesItsConnection) {
        Script().Greet().ReceiveValue().SendBytes(test_agent::ResultOpening()).WaitForSignal(),
        [] { return test_agent::TakeResponse(Invoke("svc", "fn", "slow")); }, "(NULL)", 1},
       {"silent after an asynchronous request", Script().Greet().ReceiveValue().WaitForSignal(),
-       [] { return test_agent::AwaitAsyncResponse("svc", "fn", "slow", test_agent::kPatience); },
-       kEnvelopeHead, 0},
+       [] { return test_agent::AwaitAsyncResponse("svc", "fn", "slow"); }, kEnvelopeHead, 0},
   };
   for (const SilentInvocation& c : cases) {
     SCOPED_TRACE(c.name);
