@@ -251,13 +251,16 @@ TEST_F(ExecutableTest, TheLauncherStartsTheAgentOnceForTheService) {
   request->GetParams()->Put(Text("qor.function"), Text("upper"));
   request->GetParams()->Put(Text("qor.request"), Text("loud"));
   EXPECT_EQ(StringOf(service->Execute(request)->GetResults(), "response"), "LOUD");
+  // Read while the service's connection keeps the agent: once the last
+  // client has gone, the agent may end and take its pid file with it.
+  const std::uint32_t pid = AwaitPid(agent);
 
   // With the agent running, connecting starts nothing: the agent that
   // answered listens again already.
   launcher->CreateChannel()->Close();
   service->Dispose(false);
 
-  const std::string text = AwaitEnd(agent, AwaitPid(agent));
+  const std::string text = AwaitEnd(agent, pid);
   EXPECT_TRUE(Contains(text, " ends: idle")) << text;
   EXPECT_TRUE(Contains(text, "Connection 2: the client left at once")) << text;
   EXPECT_EQ(text.find(" started"), text.rfind(" started")) << text;
