@@ -39,7 +39,6 @@
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
-#include "support/user_pipes.h"
 #include "support/wait.h"
 
 namespace kwex {

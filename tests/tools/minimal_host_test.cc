@@ -7,7 +7,6 @@
 
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
-#include "support/user_pipes.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "hestalclient.h"
 #include "support/reference_agent.h"
-#include "support/user_pipes.h"
 #include "support/wait.h"
 
 namespace {

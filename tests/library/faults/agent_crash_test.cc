@@ -10,8 +10,6 @@
 #include "support/host_buffer.h"
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
-#include "support/user_pipes.h"
-#include "support/wait.h"
 
 namespace {
 

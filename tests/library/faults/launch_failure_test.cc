@@ -18,7 +18,6 @@
 #include "support/pipe_folder.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
-#include "support/user_pipes.h"
 
 namespace {
 
