@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "gtest/gtest.h"
 #include "platform/win32.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -14,16 +14,6 @@ constexpr DWORD kUnusedError = 0x1234;
 
 class CreateFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("rz-platform-files-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directory(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   static HANDLE Open(const std::filesystem::path& path, DWORD access, DWORD disposition) {
     const std::u16string name = path.u16string();
     return CreateFileW(reinterpret_cast<const WCHAR*>(name.c_str()), access,
@@ -42,7 +32,7 @@ class CreateFileTest : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path folder_;
+  const test_agent::ScratchFolder folder_{"rz platform files"};
 };
 
 TEST_F(CreateFileTest, ADispositionCreatesEmptiesOrKeepsTheFile) {
@@ -61,7 +51,7 @@ TEST_F(CreateFileTest, ADispositionCreatesEmptiesOrKeepsTheFile) {
       {OPEN_EXISTING, true, true, false, 0, "old"},
       {OPEN_EXISTING, false, false, true, ERROR_FILE_NOT_FOUND, nullptr},
   };
-  const std::filesystem::path path = folder_ / "file";
+  const std::filesystem::path path = folder_.Path() / "file";
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
     std::filesystem::remove(path);
@@ -92,7 +82,8 @@ TEST_F(CreateFileTest, AMissingFolderIsAMissingPath) {
   for (DWORD disposition : {DWORD{CREATE_ALWAYS}, DWORD{OPEN_EXISTING}}) {
     SCOPED_TRACE(disposition);
     SetLastError(kUnusedError);
-    EXPECT_EQ(Open(folder_ / "missing" / "file", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(folder_.Path() / "missing" / "file", GENERIC_WRITE, disposition),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   }
 }

@@ -1,19 +1,18 @@
-// The process's standard error handle pointed at a file of its own, opened
-// as a host's redirection opens it: for writing, without append, so that
-// only a writer that moves to the end first keeps what is there. The
-// original handle comes back through Restore or, whatever a test does, at
-// the end of the scope.
+// The process's standard error handle pointed at a file of its own, in a
+// scratch folder, opened as a host's redirection opens it: for writing,
+// without append, so that only a writer that moves to the end first keeps
+// what is there. The original handle comes back through Restore or, whatever
+// a test does, at the end of the scope.
 #ifndef TESTS_SUPPORT_STD_ERROR_FILE_H_
 #define TESTS_SUPPORT_STD_ERROR_FILE_H_
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 #include "platform/win32.h"
+#include "support/scratch_folder.h"
 
 namespace test_agent {
 
@@ -21,14 +20,11 @@ class StdErrorFile {
  public:
   StdErrorFile()
       : original_(GetStdHandle(STD_ERROR_HANDLE)),
-        path_(UniquePath()),
+        path_(folder_.Path() / "stderr"),
         file_(Create(path_)),
         redirected_(file_ != INVALID_HANDLE_VALUE && SetStdHandle(STD_ERROR_HANDLE, file_)) {}
-  ~StdErrorFile() {
-    Restore();
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  // Closes the file before its folder is removed.
+  ~StdErrorFile() { Restore(); }
 
   StdErrorFile(const StdErrorFile&) = delete;
   StdErrorFile& operator=(const StdErrorFile&) = delete;
@@ -54,14 +50,6 @@ class StdErrorFile {
   }
 
  private:
-  // "rz-stderr-<process>-<serial>" in the temporary folder: tests run in
-  // parallel processes.
-  static std::filesystem::path UniquePath() {
-    static std::atomic<int> serial{0};
-    return std::filesystem::temp_directory_path() /
-           ("rz-stderr-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
-  }
-
   static HANDLE Create(const std::filesystem::path& path) {
     const std::u16string name = path.u16string();
     return CreateFileW(reinterpret_cast<const WCHAR*>(name.c_str()), GENERIC_WRITE,
@@ -70,6 +58,7 @@ class StdErrorFile {
   }
 
   const HANDLE original_;
+  const ScratchFolder folder_{"rz stderr"};
   const std::filesystem::path path_;
   HANDLE file_;
   const bool redirected_;
