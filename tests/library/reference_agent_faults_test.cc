@@ -38,7 +38,6 @@
 #include "support/pipe_folder.h"
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
-#include "support/scoped_variable.h"
 #include "support/wait.h"
 
 namespace kwex {
@@ -78,7 +77,6 @@ class ExitingAgentTest : public ::testing::Test {
   test_agent::PipeFolder folder_;
   rzfoundation::base::AutoReleaseScope pool_;
   test_agent::BrokenInstallation installation_;
-  test_agent::ScopedVariable commonFiles_{"CommonProgramFiles(x86)", installation_.Root().c_str()};
 };
 
 // The launcher of the invocation service, but trying the main pipe every

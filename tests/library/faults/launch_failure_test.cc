@@ -17,7 +17,6 @@
 #include "support/log_capture.h"
 #include "support/pipe_folder.h"
 #include "support/reference_agent.h"
-#include "support/scoped_variable.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ class LaunchFailureTest : public ::testing::Test {
   test_agent::PipeFolder folder_;
   rzfoundation::base::AutoReleaseScope pool_;
   test_agent::BrokenInstallation installation_;
-  test_agent::ScopedVariable commonFiles_{"CommonProgramFiles(x86)", installation_.Root().c_str()};
 };
 
 TEST_F(LaunchFailureTest, AnAgentThatCannotStartFailsAtOnce) {
