@@ -36,6 +36,10 @@ HANDLE Fail(DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Whether an access asks for reading, for writing.
+bool Reads(DWORD desiredAccess) { return (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0; }
+bool Writes(DWORD desiredAccess) { return (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0; }
+
 // Share mode, disposition, attributes and the security quality of service
 // mean nothing for a socket; every pipe handle can do overlapped I/O.
 HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
@@ -44,10 +48,7 @@ HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
   int fd;
   DWORD code = ConnectTrusted(location, &fd);
   if (code != ERROR_SUCCESS) return Fail(code);
-  PipeObject::Access access = {
-      (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0,
-      (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0,
-  };
+  PipeObject::Access access = {Reads(desiredAccess), Writes(desiredAccess)};
   std::shared_ptr<PipeObject> pipe;
   try {
     pipe = std::make_shared<PipeObject>(fd, access);
@@ -61,8 +62,8 @@ HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
 // The open flags of the access asked for; -1 when it asks for neither
 // reading nor writing.
 int AccessFlags(DWORD desiredAccess) {
-  const bool reads = (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0;
-  const bool writes = (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+  const bool reads = Reads(desiredAccess);
+  const bool writes = Writes(desiredAccess);
   if (reads && writes) return O_RDWR;
   if (reads) return O_RDONLY;
   if (writes) return O_WRONLY;
