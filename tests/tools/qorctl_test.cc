@@ -63,8 +63,17 @@ class AgentKeptRunning {
 // hold ends the poll that an events command leaves behind.
 class QorctlTest : public test_agent::ReferenceAgentTest {
  protected:
-  QorctlTest() : ReferenceAgentTest({1, test_agent::kShortHold}) {}
+  explicit QorctlTest(double idleExit = 1)
+      : ReferenceAgentTest({idleExit, test_agent::kShortHold}) {}
   void TearDown() override { EXPECT_TRUE(installed_.AwaitAgentEnd()) << "the agent still runs"; }
+};
+
+// The agent that qorctl's first process starts must still run when the
+// test's own connection reaches it after that process has ended, on however
+// slow a machine: it idles three seconds.
+class QorctlIdentityTest : public QorctlTest {
+ protected:
+  QorctlIdentityTest() : QorctlTest(3) {}
 };
 
 TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
@@ -188,7 +197,7 @@ TEST_F(QorctlTest, CheckUpdatesPrintsTheNewEtag) {
   EXPECT_TRUE(Contains(result.out, "\nstatus: 0\n")) << result.out;
 }
 
-TEST_F(QorctlTest, IdentityRoundTripNeverShowsTheSecrets) {
+TEST_F(QorctlIdentityTest, RoundTripNeverShowsTheSecrets) {
   const std::string secret = "client-secret-7f3a";
   const std::string password = "proxy-password-9c1e";
   ChildProcess::Result connected = RunQorctl({"identity", "connect", "svc", "--json"});
