@@ -57,6 +57,28 @@ bool IsValidUtf8(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
+// Whether the decoder must refuse the sequence at the start of bytes: a
+// lead byte cut short by the end, followed by a byte that does not continue
+// it, or a longer form than its value needs (the two-byte NUL aside).
+bool IsRefused(const std::uint8_t* bytes, std::size_t size) {
+  const std::uint8_t lead = bytes[0];
+  if (lead < 0xC0) return false;
+  const std::size_t trailing = lead < 0xE0   ? 1
+                               : lead < 0xF0 ? 2
+                               : lead < 0xF8 ? 3
+                               : lead < 0xFC ? 4
+                                             : 5;
+  if (size - 1 < trailing) return true;
+  std::uint32_t codePoint = lead & (0x7F >> trailing);
+  for (std::size_t k = 1; k <= trailing; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) return true;
+    codePoint = codePoint << 6 | (bytes[k] & 0x3F);
+  }
+  static constexpr std::uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  const bool twoByteNul = trailing == 1 && codePoint == 0;
+  return trailing <= 3 && codePoint < kSmallest[trailing] && !twoByteNul;
+}
+
 Units Decode(const std::uint8_t* bytes, std::size_t size, std::int64_t* consumed) {
   const auto count = static_cast<std::int64_t>(size);
   std::int64_t counted = 0;
@@ -67,8 +89,10 @@ Units Decode(const std::uint8_t* bytes, std::size_t size, std::int64_t* consumed
   std::int64_t written = 0;
   *consumed = Utf8()->Decode(bytes, count, units.data(), counted, &written);
   Require(*consumed == countedConsumed && written == counted, "decoding counts what it converts");
-  // What stops the decoder is a sequence cut off by the end of the input.
-  Require(*consumed <= count && count - *consumed < 6, "the decoder stops only at a cut sequence");
+  Require(*consumed == count ||
+              (*consumed < count &&
+               IsRefused(bytes + *consumed, size - static_cast<std::size_t>(*consumed))),
+          "the decoder stops only at a refused sequence");
   return units;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/data/utf8_encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,10 +30,29 @@ int TrailingCount(std::uint8_t lead) {
   return 5;
 }
 
+bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
 // What the lead bits and continuation markers add to a sequence of
 // 1 + index bytes combined six bits at a time.
-constexpr std::uint32_t kSequenceOffsets[6] = {0,          0x3080,      0xE2080,
-                                               0x3C82080u, 0xFA082080u, 0x82082080u};
+constexpr std::uint32_t kSequenceOffsets[4] = {0, 0x3080, 0xE2080, 0x3C82080u};
+// The smallest value a sequence of 1 + index bytes may carry; below it the
+// form is overlong.
+constexpr std::uint32_t kSmallestValues[4] = {0, 0x80, 0x800, 0x10000};
+constexpr std::uint32_t kMalformed = UINT32_MAX;
+
+// The value of the sequence at bytes whose trailing bytes are all there, or
+// kMalformed. Overlong forms are refused because they would let a character
+// a host filters (the slash as C0 AF) pass its filter; the two-byte U+0000
+// stays, as modified UTF-8 writes every NUL that way.
+std::uint32_t SequenceValue(const std::uint8_t* bytes, int trailing) {
+  if (!std::all_of(bytes + 1, bytes + 1 + trailing, IsContinuation)) return kMalformed;
+  if (trailing > 3) return kReplacementCharacter;
+  std::uint32_t value = bytes[0];
+  for (int i = 1; i <= trailing; ++i) value = value * 64 + bytes[i];
+  value -= kSequenceOffsets[trailing];
+  if (value < kSmallestValues[trailing] && !(trailing == 1 && value == 0)) return kMalformed;
+  return value > kMaxCodePoint ? kReplacementCharacter : value;
+}
 
 int SequenceLength(std::uint32_t codePoint) {
   if (codePoint < 0x80) return 1;
@@ -162,10 +182,8 @@ std::int64_t UTF8::Decode(const std::uint8_t* bytes, std::int64_t count, UniChar
     }
     const int trailing = TrailingCount(bytes[consumed]);
     if (count - consumed - 1 < trailing) break;
-    std::uint32_t value = bytes[consumed];
-    for (int i = 1; i <= trailing; ++i) value = value * 64 + bytes[consumed + i];
-    value -= kSequenceOffsets[trailing];
-    if (value > kMaxCodePoint) value = kReplacementCharacter;
+    const std::uint32_t value = SequenceValue(bytes + consumed, trailing);
+    if (value == kMalformed) break;
     if (value <= 0xFFFF) {
       if (destination != nullptr) destination[written] = static_cast<UniChar>(value);
       written += 1;

@@ -30,9 +30,11 @@ void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 class UTF8DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
+constexpr std::int64_t kRoom = 8;
+
 TEST_P(UTF8DecodeTest, DecodesAsSpecified) {
   const DecodeCase& c = GetParam();
-  UniChar out[8] = {};
+  UniChar out[kRoom] = {};
   std::int64_t written = -1;
   const bool counting = c.destinationSize < 0;
   const std::int64_t consumed =
@@ -40,8 +42,15 @@ TEST_P(UTF8DecodeTest, DecodesAsSpecified) {
                                counting ? 0 : c.destinationSize, &written);
   EXPECT_EQ(consumed, c.consumed);
   ASSERT_EQ(written, static_cast<std::int64_t>(c.units.size()));
-  if (!counting) {
-    EXPECT_EQ(UString(out, written), c.units);
+  if (counting) return;
+  EXPECT_EQ(UString(out, written), c.units);
+  // With room to spare (more than a pair), counting stops where converting
+  // stops.
+  if (c.destinationSize == kRoom && written < kRoom - 1) {
+    std::int64_t counted = -1;
+    EXPECT_EQ(UTF8::Instance()->Decode(c.bytes.data(), c.bytes.size(), nullptr, 0, &counted),
+              c.consumed);
+    EXPECT_EQ(counted, written);
   }
 }
 
@@ -59,6 +68,26 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"SixBytes", {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, 8, 6, {0xFFFD}},
         DecodeCase{"BeyondUnicode", {0xF4, 0x90, 0x80, 0x80}, 8, 4, {0xFFFD}},
         DecodeCase{"LoneContinuation", {0x80, 0xBF}, 8, 2, {0x0080, 0x00BF}},
+        DecodeCase{"FiveByteSlash", {0xF8, 0x80, 0x80, 0x80, 0xAF}, 8, 5, {0xFFFD}},
+        DecodeCase{"SixByteSlash", {0xFC, 0x80, 0x80, 0x80, 0x80, 0xAF}, 8, 6, {0xFFFD}},
+        // Refused: decoding stops before the lead byte, as before a cut sequence.
+        DecodeCase{"LeadBeforeAscii", {0x61, 0xC3, 0x28, 0x62}, 8, 1, {0x61}},
+        DecodeCase{"ThreeByteBrokenThird", {0xE2, 0x82, 0x28}, 8, 0, {}},
+        DecodeCase{"FiveByteBrokenLast", {0xF8, 0x80, 0x80, 0x80, 0x41}, 8, 0, {}},
+        DecodeCase{"SixByteBrokenSecond", {0xFC, 0x41, 0x80, 0x80, 0x80, 0x80}, 8, 0, {}},
+        DecodeCase{"OverlongSlash", {0x61, 0xC0, 0xAF}, 8, 1, {0x61}},
+        DecodeCase{"OverlongThreeByteSlash", {0xE0, 0x80, 0xAF}, 8, 0, {}},
+        DecodeCase{"OverlongFourByteSlash", {0xF0, 0x80, 0x80, 0xAF}, 8, 0, {}},
+        DecodeCase{"ShortestForms",
+                   {0xC2, 0x80, 0xE0, 0xA0, 0x80, 0xF0, 0x90, 0x80, 0x80},
+                   8,
+                   9,
+                   {0x0080, 0x0800, 0xD800, 0xDC00}},
+        DecodeCase{"RefusedAfterAsciiRun",
+                   {0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xC1, 0xBF},
+                   8,
+                   7,
+                   Units("abcdefg")},
         DecodeCase{"DestinationFull", {0x61, 0x62, 0x63}, 2, 2, Units("ab")},
         DecodeCase{"PairDoesNotFit", {0x61, 0xF0, 0x9F, 0x98, 0x80}, 2, 1, {0x61}},
         DecodeCase{

@@ -8,6 +8,7 @@
 #include "foundation/data/literal.h"
 #include "foundation/data/utf8_encoding.h"
 #include "string_test_util.h"
+#include "support/utf8_forms.h"
 
 namespace rzfoundation {
 namespace data {
@@ -64,6 +65,27 @@ TEST_F(StringFactoryTest, StringWithUTF8) {
   EXPECT_EQ(UnitsOf(string), (UString{'h', 0x00E9, 'l', 'l', 'o'}));
   EXPECT_STREQ(string->GetUTF8(), "h\xC3\xA9llo");
   MessageOf<base::RZNullPtr>([] { StringWithUTF8(nullptr); });
+}
+
+// What a host argument becomes: short text decoded straight into the
+// string, long text counted first.
+TEST_F(StringFactoryTest, UTF8FormsOfHostText) {
+  for (const test_agent::Utf8Form& form : test_agent::kUtf8Forms) {
+    for (const bool inLongText : {false, true}) {
+      SCOPED_TRACE(std::string(form.name) + (inLongText ? " in long text" : ""));
+      const std::string bytes = inLongText ? test_agent::InLongText(form.bytes) : form.bytes;
+      if (!form.decodes) {
+        EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
+                      [&] { CreateStringWithBytes(bytes.data(), bytes.size(), UTF8::Instance()); }),
+                  "decode failed");
+        continue;
+      }
+      const std::u16string units = inLongText ? test_agent::InLongText(form.units) : form.units;
+      RZRef<UTF16String> string(
+          CreateStringWithBytes(bytes.data(), bytes.size(), UTF8::Instance()));
+      EXPECT_EQ(UnitsOf(string.Get()), UString(units.begin(), units.end()));
+    }
+  }
 }
 
 TEST_F(StringFactoryTest, UTF16StringIsItsOwnClone) {

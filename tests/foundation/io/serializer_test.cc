@@ -28,6 +28,7 @@
 #include "foundation/io/payload_block.h"
 #include "foundation/util/date.h"
 #include "memory_channel.h"
+#include "support/utf8_forms.h"
 
 namespace rzfoundation {
 namespace io {
@@ -518,6 +519,32 @@ TEST_F(SerializerTest, StringsAroundTheStackBuffer) {
     const Bytes bytes = PayloadItem(4, Bytes(c.utf8.begin(), c.utf8.end()));
     EXPECT_EQ(Written(string), bytes);
     EXPECT_TRUE(string->Equals(Read(bytes)));
+  }
+}
+
+// Agent text as it comes off the wire, in the stack buffer and beyond it: a
+// form that does not decode fails the read once the whole item is in.
+TEST_F(SerializerTest, UTF8FormsOfAgentText) {
+  for (const test_agent::Utf8Form& form : test_agent::kUtf8Forms) {
+    for (const bool inLongText : {false, true}) {
+      SCOPED_TRACE(std::string(form.name) + (inLongText ? " in long text" : ""));
+      const std::string text = inLongText ? test_agent::InLongText(form.bytes) : form.bytes;
+      const Bytes bytes = PayloadItem(4, Bytes(text.begin(), text.end()));
+      if (!form.decodes) {
+        RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+        EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
+                      [&] { Serializer::Create(channel.Get(), channel.Get())->Deserialize(); }),
+                  "decode failed");
+        EXPECT_EQ(channel->Unread(), 0);
+        continue;
+      }
+      const std::u16string units = inLongText ? test_agent::InLongText(form.units) : form.units;
+      auto* string = dynamic_cast<data::IRZString*>(Read(bytes));
+      ASSERT_NE(string, nullptr);
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->GetUTF16()),
+                               static_cast<std::size_t>(string->GetLength())),
+                units);
+    }
   }
 }
 

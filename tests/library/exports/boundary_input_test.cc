@@ -62,9 +62,11 @@ int handlerTarget;
 
 using BoundaryTest = test_agent::ServedPipesTest;
 
-// Malformed UTF-8 and what the library makes of it: the decoder stops only
-// at a sequence cut short by the end of the text; everything else decodes
-// to code units, which travel re-encoded.
+// Malformed UTF-8 and what the library makes of it: the decoder refuses a
+// sequence cut short by the end of the text, a lead byte followed by a byte
+// that does not continue it, and a longer form than its value needs (but
+// for the two-byte NUL); everything else decodes to code units, which
+// travel re-encoded.
 struct Form {
   const char* name;
   std::string bytes;
@@ -73,16 +75,16 @@ struct Form {
 };
 
 const Form kForms[] = {
-    {"OverlongSlash", "\xC0\xAF", true, u"/"},
+    {"OverlongSlash", "\xC0\xAF", false, u""},
     {"OverlongNul", "\xC0\x80", true, std::u16string(1, u'\0')},
-    {"OverlongThreeByteSlash", "\xE0\x80\xAF", true, u"/"},
-    {"OverlongFourByteSlash", "\xF0\x80\x80\xAF", true, u"/"},
+    {"OverlongThreeByteSlash", "\xE0\x80\xAF", false, u""},
+    {"OverlongFourByteSlash", "\xF0\x80\x80\xAF", false, u""},
     {"LoneContinuation", "\x80", true, u"\u0080"},
     {"ContinuationRun", "\xBF\xBF", true, u"\u00BF\u00BF"},
     {"LeadByteBeforeAscii",
      "\xC3"
      "A",
-     true, u"\u0081"},
+     false, u""},
     {"EncodedHighSurrogate", "\xED\xA0\x80", true, std::u16string(1, char16_t{0xD800})},
     {"EncodedSurrogatePair", "\xED\xA0\xBD\xED\xB8\x80", true,
      std::u16string{char16_t{0xD83D}, char16_t{0xDE00}}},
@@ -90,7 +92,9 @@ const Form kForms[] = {
     {"FFWithFiveFollowing",
      "\xFF"
      "abcde",
-     true, u"\uFFFD"},
+     false, u""},
+    {"FiveByteSlash", "\xF8\x80\x80\x80\xAF", true, u"\uFFFD"},
+    {"FFWithFiveContinuations", "\xFF\xBF\xBF\xBF\xBF\xBF", true, u"\uFFFD"},
     {"TruncatedTwoByte", "ab\xC3", false, u""},
     {"TruncatedThreeByte", "\xE2\x82", false, u""},
     {"TruncatedFourByte", "\xF0\x9F\x98", false, u""},
