@@ -1,7 +1,6 @@
 // The Linux layer's splitting of command lines by the Windows rules: any
-// text splits without harm, the layer's own join always splits back to its
-// arguments, and so does the launcher's quoting for every argument it can
-// carry.
+// text splits without harm, and the layer's own join and the launcher's
+// quoting always split back to their arguments.
 #include <vector>
 
 #include "foundation/base/autorelease_pool.h"
@@ -43,14 +42,6 @@ Arguments SplitWithProgram(const Utf16String& line) {
   return arguments;
 }
 
-// The launcher's quoting escapes double quotes and a final backslash only,
-// so a run of backslashes before a double quote, or two at the end, come
-// back halved.
-bool QuotingCarries(const Utf16String& argument) {
-  if (argument.find(u"\\\"") != Utf16String::npos) return false;
-  return argument.size() < 2 || argument.compare(argument.size() - 2, 2, u"\\\\") != 0;
-}
-
 void CheckLayerJoin(const Arguments& arguments) {
   Arguments withProgram{u"prog"};
   withProgram.insert(withProgram.end(), arguments.begin(), arguments.end());
@@ -60,16 +51,14 @@ void CheckLayerJoin(const Arguments& arguments) {
 
 void CheckLauncherQuoting(const Arguments& arguments) {
   std::vector<IRZType*> strings;
-  bool carried = true;
   for (const Utf16String& argument : arguments) {
     strings.push_back(
         data::StringWithChars(argument.data(), static_cast<std::int64_t>(argument.size())));
-    carried = carried && QuotingCarries(argument);
   }
   const data::IRZMutableString* line = system::JoinQuotedArguments(
       data::ListWithItems(static_cast<std::int32_t>(strings.size()), strings.data()));
-  const Arguments split = platform::SplitArguments(line->GetUTF16());
-  if (carried) Require(split == arguments, "quoted arguments split back to themselves");
+  Require(platform::SplitArguments(line->GetUTF16()) == arguments,
+          "quoted arguments split back to themselves");
 }
 
 void Check(const std::uint8_t* data, std::size_t size) {

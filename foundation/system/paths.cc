@@ -24,6 +24,10 @@ std::int32_t UnitCount(const UniChar* text) {
   return static_cast<std::int32_t>(std::char_traits<UniChar>::length(text));
 }
 
+void AppendBackslashes(data::IRZMutableString* commandLine, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) commandLine->Append(kBackslash);
+}
+
 }  // namespace
 
 data::IRZString* PathCombine(const data::IRZString* directory, const data::IRZString* name) {
@@ -66,13 +70,16 @@ void AppendQuotedArgument(data::IRZMutableString* commandLine, const data::IRZSt
   data::CheckNotNull(commandLine);
   data::CheckNotNull(argument);
   commandLine->Append(kQuote);
+  // The backslashes just written, which a quote after them would escape.
+  std::int32_t backslashes = 0;
   const std::int32_t length = argument->GetLength();
   for (std::int32_t i = 0; i < length; ++i) {
     const UniChar unit = argument->CharAt(i);
-    if (unit == kQuote) commandLine->Append(kBackslash);
+    if (unit == kQuote) AppendBackslashes(commandLine, backslashes + 1);
+    backslashes = unit == kBackslash ? backslashes + 1 : 0;
     commandLine->Append(unit);
   }
-  if (length > 0 && argument->CharAt(length - 1) == kBackslash) commandLine->Append(kBackslash);
+  AppendBackslashes(commandLine, backslashes);
   commandLine->Append(kQuote);
 }
 

@@ -22,9 +22,11 @@ data::IRZString* PathFileName(const data::IRZString* path);
 // with every "/" turned into "\".
 const data::IRZString* NormalizeSlashes(const data::IRZString* path);
 
-// argument in double quotes, as the system's command-line splitting reads
-// it back: a backslash before each inner quote, and a trailing backslash
-// doubled so that it does not escape the closing quote.
+// argument in double quotes, so that the system's command-line splitting
+// reads back exactly argument: each inner quote written as backslash and
+// quote, and every run of backslashes before an inner quote or before the
+// closing quote doubled, so that it stands for itself and escapes nothing;
+// other backslashes are copied as they are.
 void AppendQuotedArgument(data::IRZMutableString* commandLine, const data::IRZString* argument);
 
 // The quoted strings of list, separated by one blank; autoreleased. An item

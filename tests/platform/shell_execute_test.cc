@@ -73,14 +73,19 @@ class ShellExecuteTest : public PipeTest {
 
 TEST_F(ShellExecuteTest, StartsTheFileWithTheParametersSplitAsACommandLine) {
   const Text pipe = AgentPipe();
-  const Text parameters =
-      Widen("\"") + pipe + Widen("\" \"0\" \"b c\" \"q\\\"x\" \"\" \"d\\\\\"  plain\twords");
+  // Backslashes count only before a quote: 2n stand for n, 2n + 1 for n and
+  // a literal quote.
+  const Text parameters = Widen("\"") + pipe +
+                          Widen("\" \"0\" \"b c\" \"q\\\"x\" \"\" \"d\\\\\"  plain\twords") +
+                          Widen(" a\\b \"e\\\\\\\"f\\\\\" g\\\\\\\\\"h i\"");
   SHELLEXECUTEINFOW record = Record(agentPath_, parameters.c_str());
   ASSERT_TRUE(ShellExecuteExW(&record)) << GetLastError();
   EXPECT_GT(reinterpret_cast<INT_PTR>(record.hInstApp), 32);
 
-  const std::vector<Text> expected = {pipe,      Widen("0"),   Widen("b c"),   Widen("q\"x"),
-                                      Widen(""), Widen("d\\"), Widen("plain"), Widen("words")};
+  const std::vector<Text> expected = {
+      pipe,          Widen("0"),        Widen("b c"),     Widen("q\"x"),
+      Widen(""),     Widen("d\\"),      Widen("plain"),   Widen("words"),
+      Widen("a\\b"), Widen("e\\\"f\\"), Widen("g\\\\h i")};
   EXPECT_EQ(Values(ReportOf(pipe), "arg"), expected);
 }
 

@@ -123,9 +123,12 @@ bool SucceededAfterFailures(const std::string& attempts) {
 
 TEST_F(AgentLauncherTest, StartsTheAgentAndConnectsOnceItServes) {
   data::IRZString* pipe = AgentPipe();
-  // The launch arguments reach the agent one by one, blanks, quotes and
-  // trailing backslashes included.
-  data::IRZList* arguments = AgentArguments(pipe, 300, {"a", "b c", "q\"x", "", "trail\\"});
+  // The launch arguments reach the agent one by one, blanks, quotes,
+  // backslashes before quotes and trailing backslashes included.
+  data::IRZList* arguments =
+      AgentArguments(pipe, 300,
+                     {"a", "b c", "q\"x", "", "trail\\", "a\\\"b", "a\\\\\"b", "t\\\\",
+                      "mode\\\" --log-file=/any/path --verbose \\\""});
   AgentLauncher* launcher =
       AgentLauncher::Create(AgentPath(), arguments, Recording(pipe), 60, kTestPollInterval);
 

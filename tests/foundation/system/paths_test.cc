@@ -10,6 +10,8 @@
 #include "foundation/data/list_factory.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/string_factory.h"
+#include "foundation/system/win32_calls.h"
+#include "platform/win32.h"
 #include "system_test_util.h"
 
 namespace rzfoundation {
@@ -19,6 +21,25 @@ namespace {
 data::IRZString* Text(const char* text) { return data::StringWithUTF8(text); }
 
 std::string Utf8(const data::IRZString* string) { return string->GetUTF8(); }
+
+// The list of the arguments, autoreleased.
+data::IRZList* ListOf(const std::vector<const char*>& arguments) {
+  std::vector<IRZType*> items;
+  for (const char* argument : arguments) items.push_back(Text(argument));
+  return data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
+}
+
+// The arguments the system finds after the program in "prog <parameters>".
+std::vector<std::string> SplitAfterProgram(const data::IRZString* parameters) {
+  data::IRZMutableString* line = data::MutableCopy(Text("prog "));
+  line->Append(parameters);
+  int count = 0;
+  UniChar** split = win32::CommandLineToArgvW(line->GetUTF16(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8(data::StringWithUTF16(split[i])));
+  LocalFree(split);
+  return arguments;
+}
 
 class PathsTest : public ::testing::Test {
  private:
@@ -100,13 +121,35 @@ TEST_F(PathsTest, ArgumentsAreQuotedForTheCommandLine) {
       {{"a\\b", "two words"}, "\"a\\b\" \"two words\""},
       {{""}, "\"\""},
       {{}, ""},
+      // A run of backslashes before a quote, or before the closing one, is
+      // doubled; the quote gets one more.
+      {{"a\\\"b"}, "\"a\\\\\\\"b\""},
+      {{"t\\\\"}, "\"t\\\\\\\\\""},
   };
   for (const auto& c : cases) {
-    std::vector<IRZType*> items;
-    for (const char* argument : c.arguments) items.push_back(Text(argument));
-    const data::IRZList* list =
-        data::ListWithItems(static_cast<std::int32_t>(items.size()), items.data());
-    EXPECT_EQ(Utf8(JoinQuotedArguments(list)), c.commandLine);
+    EXPECT_EQ(Utf8(JoinQuotedArguments(ListOf(c.arguments))), c.commandLine);
+  }
+}
+
+TEST_F(PathsTest, TheSystemSplitsTheQuotedArgumentsBackIntoThemselves) {
+  const std::vector<const char*> cases[] = {
+      {"q\"uote", "\"", "\"\"", "\"both\" ends\""},
+      {"\\\"", "a\\\"b", "a\\\\\"b", "a\\\\\\\"b", "\\\\\\\"\\\\\""},
+      {"t\\", "t\\\\", "t\\\\\\", "\\", "\\\\", "q\"\\"},
+      {"a\\b", "\\\\server\\share\\x", "a\\\\ b"},
+      {"two words", "tab\there", " lead", "trail ", " ", "\t"},
+      {"", "x", ""},
+      {""},
+      {},
+      {"\u00e9\u4e2d\U0001F600\\\""},
+      // A launch argument that must not turn into options of its own.
+      {"mode\\\" --log-file=/any/path --verbose \\\""},
+  };
+  for (const std::vector<const char*>& arguments : cases) {
+    const data::IRZString* line = JoinQuotedArguments(ListOf(arguments));
+    SCOPED_TRACE(Utf8(line));
+    EXPECT_EQ(SplitAfterProgram(line),
+              std::vector<std::string>(arguments.begin(), arguments.end()));
   }
 }
 
