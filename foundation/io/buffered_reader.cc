@@ -81,6 +81,8 @@ void BufferedReader::Close() {
 
 void* BufferedReader::GetHandle() const { return INVALID_HANDLE_VALUE; }
 
+std::int64_t BufferedReader::GetBufferedLength() const { return end_ - position_; }
+
 std::int64_t BufferedReader::TakeBuffered(std::uint8_t* destination, std::int64_t length) {
   const std::int64_t count = std::min(end_ - position_, length);
   std::memcpy(destination, buffer_ + position_, static_cast<std::size_t>(count));

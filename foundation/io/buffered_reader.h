@@ -12,7 +12,11 @@
 namespace rzfoundation {
 namespace io {
 
-class IRZBufferedReader : public IRZChannel {};
+class IRZBufferedReader : public IRZChannel {
+ public:
+  // The bytes fetched from the channel that no read has taken yet.
+  virtual std::int64_t GetBufferedLength() const = 0;
+};
 
 class BufferedReader final : public IRZBufferedReader {
  public:
@@ -36,6 +40,8 @@ class BufferedReader final : public IRZBufferedReader {
   void Close() override;
   // The invalid handle value: the reader has no handle of its own.
   void* GetHandle() const override;
+  // 0 once closed.
+  std::int64_t GetBufferedLength() const override;
 
  private:
   // The buffer is set here only when it shares the reader's allocation.

@@ -5,33 +5,42 @@
 #include "foundation/data/checks.h"
 #include "foundation/data/map.h"
 #include "foundation/data/nil.h"
+#include "foundation/io/buffered_reader.h"
 #include "foundation/io/serializer.h"
 #include "foundation/io/timeout_channel.h"
+#include "foundation/ncomm/secret_keys.h"
+#include "foundation/system/win32_calls.h"
 
 namespace rzfoundation {
 namespace ncomm {
 
-Connection* Connection::Create(io::IRZTimeoutChannel* channel, io::IRZSerializer* serializer,
-                               const data::IRZMap* agentInfo, std::int32_t requestLimit) {
+Connection* Connection::Create(io::IRZTimeoutChannel* channel, io::IRZBufferedReader* reader,
+                               io::IRZSerializer* serializer, const data::IRZMap* agentInfo,
+                               std::int32_t requestLimit) {
   data::CheckNotNull(channel);
+  data::CheckNotNull(reader);
   data::CheckNotNull(serializer);
   data::CheckNotNull(agentInfo);
   RZRef<data::IRZMap> copy(agentInfo->Clone());
-  return AutoRelease(new Connection(channel, serializer, copy.Detach(), requestLimit));
+  return AutoRelease(new Connection(channel, reader, serializer, copy.Detach(), requestLimit));
 }
 
-Connection::Connection(io::IRZTimeoutChannel* channel, io::IRZSerializer* serializer,
-                       data::IRZMap* agentInfo, std::int32_t requestLimit)
+Connection::Connection(io::IRZTimeoutChannel* channel, io::IRZBufferedReader* reader,
+                       io::IRZSerializer* serializer, data::IRZMap* agentInfo,
+                       std::int32_t requestLimit)
     : channel_(Retain(channel)),
+      reader_(Retain(reader)),
       serializer_(Retain(serializer)),
       agentInfo_(agentInfo),
       requestLimit_(requestLimit),
       reusable_(true),
-      requestCount_(0) {}
+      requestCount_(0),
+      carriedSecret_(false) {}
 
 Connection::~Connection() {
   Release(agentInfo_);
   Release(serializer_);
+  Release(reader_);
   Release(channel_);
 }
 
@@ -68,16 +77,34 @@ void Connection::Close() {
   }
   Release(serializer_);
   serializer_ = nullptr;
+  Release(reader_);
+  reader_ = nullptr;
   Release(channel_);
   channel_ = nullptr;
 }
 
-void Connection::CountRequest() {
+void Connection::CountRequest(const data::IRZString* call) {
   ++requestCount_;
   if (requestLimit_ > 0 && requestCount_ >= requestLimit_) reusable_ = false;
+  if (AnswersWithSecret(call)) carriedSecret_ = true;
 }
 
 bool Connection::IsReusable() const { return reusable_; }
+
+bool Connection::HasCarriedSecret() const { return carriedSecret_; }
+
+bool Connection::CheckInStep() {
+  if (!reusable_) return false;
+  try {
+    if (reader_->GetBufferedLength() == 0 && win32::PeekNamedPipe(channel_->GetHandle()) == 0) {
+      return true;
+    }
+  } catch (const base::IRZException&) {
+    // A pipe that cannot be looked at, its agent gone among them.
+  }
+  reusable_ = false;
+  return false;
+}
 
 void Connection::CloseChannel() {
   reusable_ = false;

@@ -76,12 +76,12 @@ Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit
                            double openingTimeout) {
   io::IRZTimeoutChannel* channel = factory->CreateChannel();
   channel->SetTimeout(openingTimeout);
-  io::IRZChannel* reader = io::BufferedReader::WithChannel(channel, kStreamBufferSize);
+  io::BufferedReader* reader = io::BufferedReader::WithChannel(channel, kStreamBufferSize);
   io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kStreamBufferSize);
   ExchangeTag(reader, writer);
   io::IRZSerializer* serializer = io::Serializer::Create(reader, writer);
   data::IRZMap* agentInfo = ExchangeHandshake(serializer);
-  return Connection::Create(channel, serializer, agentInfo, requestLimit);
+  return Connection::Create(channel, reader, serializer, agentInfo, requestLimit);
 }
 
 }  // namespace ncomm

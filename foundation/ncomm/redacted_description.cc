@@ -40,8 +40,9 @@ data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType*
   return text.TakeAutoreleasedString(text.GetLength());
 }
 
-data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response) {
-  if (AnswersWithSecret(call)) return data::MakeLiteral(kMask, sizeof kMask - 1);
+data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response,
+                                             bool afterSecret) {
+  if (afterSecret || AnswersWithSecret(call)) return data::MakeLiteral(kMask, sizeof kMask - 1);
   return RedactedDescription(call, response);
 }
 

@@ -24,8 +24,11 @@ void DescribeRedacted(data::IRZStringAppender& appender, const data::IRZString* 
 data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType* value);
 // For a response that has not the shape of an answer, which cannot tell
 // where its secret is: "<redacted>" as a whole when call answers with a
-// secret (AnswersWithSecret), else RedactedDescription. Autoreleased.
-data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response);
+// secret (AnswersWithSecret) or when the stream has carried such an answer
+// before (afterSecret: the response may be a late piece of it), else
+// RedactedDescription. Autoreleased.
+data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response,
+                                             bool afterSecret);
 
 }  // namespace ncomm
 }  // namespace rzfoundation

@@ -44,7 +44,8 @@ void ReportProgress(INCRequest* request, const data::IRZMap* map, INCListener& l
   listener.OnProgress(request, taskName, progress != nullptr ? progress->DoubleValue() : 0.0);
 }
 
-INCResult* Interpret(INCRequest* request, IRZType* response, INCListener& listener) {
+INCResult* Interpret(INCRequest* request, IRZType* response, INCListener& listener,
+                     bool afterSecret) {
   data::IRZList* message = CheckedCast<data::IRZList>(response);
   const std::int32_t format = CheckedCast<data::IRZNumber>(message->ItemAt(0))->IntValue();
   data::IRZMap* map = CheckedCast<data::IRZMap>(message->ItemAt(1));
@@ -58,20 +59,21 @@ INCResult* Interpret(INCRequest* request, IRZType* response, INCListener& listen
       return nullptr;
     default:
       base::RaiseException("Unknown response format: %@",
-                           RedactedResponseDescription(request->GetCall(), response));
+                           RedactedResponseDescription(request->GetCall(), response, afterSecret));
   }
 }
 
 }  // namespace
 
-INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener& listener) {
+INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener& listener,
+                             bool afterSecret) {
   data::CheckNotNull(request);
   data::CheckNotNull(response);
   try {
-    return Interpret(request, response, listener);
+    return Interpret(request, response, listener, afterSecret);
   } catch (const base::RZBadCast& badCast) {
     base::RaiseException("Bad response (%@): %@", badCast.Message(),
-                         RedactedResponseDescription(request->GetCall(), response));
+                         RedactedResponseDescription(request->GetCall(), response, afterSecret));
   }
 }
 

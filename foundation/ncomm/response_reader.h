@@ -23,16 +23,21 @@ class INCResult;
 // RZOutOfRange for fewer than two elements. Entries that are not looked at
 // are never checked. The response quoted by either RZException has the
 // secrets of the request's call masked, and is not quoted at all for a call
-// whose answer carries a secret (RedactedResponseDescription); the agent's
-// own error text is passed on as it came.
-INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener& listener);
+// whose answer carries a secret, nor on a stream that has carried such an
+// answer (afterSecret; RedactedResponseDescription); the agent's own error
+// text is passed on as it came.
+INCResult* InterpretResponse(INCRequest* request, IRZType* response, INCListener& listener,
+                             bool afterSecret = false);
 
 // Interprets the messages that receive returns, one at a time, until one
 // ends the request. What receive raises passes through unchanged.
 template <class Receive>
-INCResult* ReadResult(INCRequest* request, INCListener& listener, Receive receive) {
+INCResult* ReadResult(INCRequest* request, INCListener& listener, Receive receive,
+                      bool afterSecret = false) {
   for (;;) {
-    if (INCResult* result = InterpretResponse(request, receive(), listener)) return result;
+    if (INCResult* result = InterpretResponse(request, receive(), listener, afterSecret)) {
+      return result;
+    }
   }
 }
 

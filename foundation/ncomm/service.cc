@@ -68,12 +68,13 @@ INCResult* NCService::Execute(INCRequest* request, INCListener& listener) {
   data::CheckNotNull(request);
   RZRef<Connection> connection(AcquireConnection());
   try {
-    connection->CountRequest();
+    connection->CountRequest(request->GetCall());
     connection->SetTimeout(request->GetTimeout());
     IRZType* message[] = {request->GetCall(), request->GetParams()};
     connection->Send(data::ListWithItems(2, message));
-    INCResult* result =
-        ReadResult(request, listener, [&connection] { return connection->Receive(); });
+    INCResult* result = ReadResult(
+        request, listener, [&connection] { return connection->Receive(); },
+        connection->HasCarriedSecret());
     ReleaseConnection(connection.Get());
     return result;
   } catch (...) {
@@ -120,9 +121,12 @@ Connection* NCService::AcquireConnection() {
   for (;;) {
     if (idle_ == nullptr) base::RaiseIllegalState("NCService already disposed.");
     if (idle_->GetCount() > 0) {
-      Connection* connection = Retain(LastConnection(idle_));
+      RZRef<Connection> connection(Retain(LastConnection(idle_)));
       RemoveLast(idle_);
-      return connection;
+      // Its agent may have gone, or sent more, while it was idle.
+      if (connection->CheckInStep()) return connection.Detach();
+      Discard(connection.Get());
+      continue;
     }
     if (openCount_ < maxConnections_) {
       Connection* connection = OpenConnection(factory_, maxRequests_);
@@ -135,8 +139,10 @@ Connection* NCService::AcquireConnection() {
 }
 
 void NCService::ReleaseConnection(Connection* connection) {
+  // Bytes beyond the answer would be read as the next request's answer.
+  const bool inStep = connection->CheckInStep();
   thread::RZSynchronized hold(this);
-  if (idle_ != nullptr && connection->IsReusable() && maxConnections_ >= openCount_) {
+  if (idle_ != nullptr && inStep && maxConnections_ >= openCount_) {
     Append(idle_, connection);
   } else {
     Discard(connection);

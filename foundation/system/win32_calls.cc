@@ -241,6 +241,14 @@ void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBuffer
   }
 }
 
+std::uint32_t PeekNamedPipe(void* pipe) {
+  DWORD available = 0;
+  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+    RaiseSystemError("PeekNamedPipe", ::GetLastError());
+  }
+  return available;
+}
+
 std::uint32_t ReadFileOverlapped(void* file, void* buffer, std::uint32_t length,
                                  std::uint32_t* transferred, void* overlapped) {
   DWORD count = 0;

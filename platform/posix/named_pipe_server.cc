@@ -61,3 +61,9 @@ BOOL WINAPI GetNamedPipeInfo(HANDLE pipe, LPDWORD flags, LPDWORD outBufferSize,
   std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
   return object != nullptr && object->GetInfo(flags, outBufferSize, inBufferSize, maxInstances);
 }
+
+BOOL WINAPI PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read,
+                          LPDWORD totalAvailable, LPDWORD leftThisMessage) {
+  std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
+  return object != nullptr && object->Peek(buffer, size, read, totalAvailable, leftThisMessage);
+}

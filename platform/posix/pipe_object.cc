@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <mutex>
@@ -99,6 +100,30 @@ BOOL PipeObject::GetInfo(DWORD* flags, DWORD* outBufferSize, DWORD* inBufferSize
   if (outBufferSize != nullptr) *outBufferSize = SocketBufferSize(socket_, SO_SNDBUF);
   if (inBufferSize != nullptr) *inBufferSize = SocketBufferSize(socket_, SO_RCVBUF);
   if (maxInstances != nullptr) *maxInstances = PIPE_UNLIMITED_INSTANCES;
+  return TRUE;
+}
+
+BOOL PipeObject::Peek(void* buffer, DWORD size, DWORD* read, DWORD* available,
+                      DWORD* leftThisMessage) {
+  if (!access_.read) return Refuse(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> lock(SignalMutex());
+  const DWORD code = ConnectLocked();
+  if (code != ERROR_SUCCESS) return Refuse(code);
+  char scratch;
+  const bool copy = buffer != nullptr && size > 0;
+  const ssize_t count =
+      recv(socket_, copy ? buffer : &scratch, copy ? size : 1, MSG_PEEK | MSG_DONTWAIT);
+  int waiting = 0;
+  if (count == 0 || (count < 0 && errno == ECONNRESET)) return Refuse(ERROR_BROKEN_PIPE);
+  if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    return Refuse(Win32ErrorFromErrno(errno));
+  }
+  if (count > 0 && ioctl(socket_, FIONREAD, &waiting) != 0) {
+    return Refuse(Win32ErrorFromErrno(errno));
+  }
+  if (read != nullptr) *read = copy && count > 0 ? static_cast<DWORD>(count) : 0;
+  if (available != nullptr) *available = static_cast<DWORD>(waiting);
+  if (leftThisMessage != nullptr) *leftThisMessage = 0;
   return TRUE;
 }
 

@@ -44,6 +44,9 @@ class PipeObject : public FileObject {
   BOOL Connect(OVERLAPPED* overlapped);
   BOOL Disconnect();
   BOOL GetInfo(DWORD* flags, DWORD* outBufferSize, DWORD* inBufferSize, DWORD* maxInstances) const;
+  // PeekNamedPipe: one look at the socket that does not wait, and a second
+  // for the whole count only when something is there.
+  BOOL Peek(void* buffer, DWORD size, DWORD* read, DWORD* available, DWORD* leftThisMessage);
 
   // With the signal lock held: ERROR_SUCCESS once connected, taking a client
   // that waits on a listening instance (Windows connects a client to a

@@ -239,6 +239,35 @@ TEST_F(NamedPipeTest, ReadAfterThePeerClosedIsBrokenPipe) {
   }
 }
 
+// A peek never waits and takes nothing: it tells what is there, copies what
+// fits, and fails with ERROR_BROKEN_PIPE once the peer has closed and nothing
+// is left.
+TEST_F(NamedPipeTest, PeekTellsWhatWaitsWithoutTakingIt) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  DWORD read = 77;
+  DWORD available = 77;
+  DWORD left = 77;
+  EXPECT_TRUE(PeekNamedPipe(client_, nullptr, 0, &read, &available, &left)) << GetLastError();
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(available, 0u);
+  EXPECT_EQ(left, 0u);
+
+  WriteNow(server_, "pong!");
+  char bytes[3] = {};
+  EXPECT_TRUE(PeekNamedPipe(client_, bytes, sizeof bytes, &read, &available, nullptr))
+      << GetLastError();
+  EXPECT_EQ(std::string(bytes, read), "pon");
+  EXPECT_EQ(available, 5u);
+  EXPECT_TRUE(PeekNamedPipe(client_, nullptr, 0, nullptr, &available, nullptr)) << GetLastError();
+  EXPECT_EQ(available, 5u);
+  EXPECT_EQ(ReadSome(client_, 16), "pong!");
+
+  CloseIfOpen(&server_);
+  SetLastError(kUnusedError);
+  EXPECT_FALSE(PeekNamedPipe(client_, nullptr, 0, nullptr, &available, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+}
+
 // Windows reports a write to a pipe whose other end is closed as
 // ERROR_NO_DATA ("The pipe is being closed").
 TEST_F(NamedPipeTest, WriteAfterThePeerClosedIsNoData) {

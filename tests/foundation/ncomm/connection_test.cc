@@ -279,16 +279,16 @@ TEST_F(ConnectionTest, RefusedTimeoutKeepsTheConnection) {
 TEST_F(ConnectionTest, RequestLimitEndsReuseAtItsLastRequest) {
   StartAgent(Script().Greet());
   Connection* connection = OpenConnection(Factory(), 2);
-  connection->CountRequest();
+  connection->CountRequest(RZ_LITERAL("call"));
   EXPECT_TRUE(connection->IsReusable());
-  connection->CountRequest();
+  connection->CountRequest(RZ_LITERAL("call"));
   EXPECT_FALSE(connection->IsReusable());
 }
 
 TEST_F(ConnectionTest, NoRequestLimitKeepsReusing) {
   StartAgent(Script().Greet());
   Connection* connection = OpenConnection(Factory(), 0);
-  for (int i = 0; i < 100; ++i) connection->CountRequest();
+  for (int i = 0; i < 100; ++i) connection->CountRequest(RZ_LITERAL("call"));
   EXPECT_TRUE(connection->IsReusable());
 }
 
@@ -354,7 +354,7 @@ TEST_F(ConnectionTest, ASilentAgentFailsTheOpeningOnceItsLimitRunsOut) {
 
 TEST(ConnectionCreateTest, RejectsNullParts) {
   base::AutoReleaseScope pool;
-  EXPECT_THROW(Connection::Create(nullptr, nullptr, nullptr, 0), base::RZNullPtr);
+  EXPECT_THROW(Connection::Create(nullptr, nullptr, nullptr, nullptr, 0), base::RZNullPtr);
 }
 
 }  // namespace

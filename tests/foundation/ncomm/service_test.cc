@@ -9,18 +9,24 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "agent_fixture.h"
 #include "described.h"
+#include "foundation/base/checked_cast.h"
 #include "foundation/base/exception.h"
+#include "foundation/data/list_factory.h"
 #include "foundation/data/map_factory.h"
 #include "foundation/data/nil.h"
+#include "foundation/io/memory_channel.h"
 #include "foundation/io/raised_message.h"
+#include "foundation/io/serializer.h"
 #include "foundation/ncomm/listener.h"
 #include "foundation/ncomm/nc_exception.h"
 #include "foundation/ncomm/result.h"
 #include "foundation/system/sys_error.h"
+#include "support/marker_forms.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -409,6 +415,78 @@ TEST_F(ServiceTest, ProgressReachesTheListenerOnTheCallingThread) {
   EXPECT_EQ(listener.reports[1].thread, std::this_thread::get_id());
 
   EXPECT_EQ(Answered(service->Execute(Request("call", "key", "value"))), "done");
+}
+
+// The bytes of messages as one write carries them, so that the client's
+// first read takes them all.
+std::string Frames(const std::vector<IRZType*>& messages) {
+  RZRef<io::MemoryChannel> channel(io::MemoryChannel::Create());
+  io::IRZSerializer* serializer = io::Serializer::Create(channel.Get(), channel.Get());
+  for (IRZType* message : messages) serializer->Serialize(message);
+  const io::Bytes& bytes = channel->Output();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A message the agent sends beyond the answer would be the answer of the
+// next request on the connection: the connection closes in its place, and
+// the next request gets its own answer on a new one.
+TEST_F(ServiceTest, AFrameBeyondTheAnswerClosesTheConnection) {
+  StartAgent({Script()
+                  .Greet()
+                  .ReceiveValue()
+                  .SendBytes(Frames({Result(KeyMap("first")), Result(KeyMap("stale"))}))
+                  .Serve(Echo),
+              Script().Greet().Serve(Echo)});
+  NCService* service = NCService::Create(Factory(), 1, 0);
+  for (const char* value : {"first", "second"}) {
+    base::AutoReleaseScope scope;
+    EXPECT_EQ(Answered(service->Execute(Request("call", "key", value))), value);
+  }
+  ASSERT_TRUE(Agent().AwaitEnd(0));
+  EXPECT_EQ(Agent().Record(0).received.size(), 3u);
+  EXPECT_EQ(Agent().Record(0).rest, ClosingValue());
+  EXPECT_EQ(Agent().ConnectionCount(), 2);
+}
+
+// An idle connection whose agent has gone is closed when it is taken, and a
+// new one carries the request.
+TEST_F(ServiceTest, AnIdleConnectionWhoseAgentWentIsReplaced) {
+  StartAgent(
+      {Script().Greet().Answer({Result(KeyMap("first"))}).Close(), Script().Greet().Serve(Echo)});
+  NCService* service = NCService::Create(Factory(), 1, 0);
+  EXPECT_EQ(Answered(service->Execute(Request("call", "key", "first"))), "first");
+  ASSERT_TRUE(Agent().AwaitEnd(0));
+  EXPECT_EQ(Answered(service->Execute(Request("call", "key", "second"))), "second");
+  EXPECT_EQ(Agent().ConnectionCount(), 2);
+}
+
+// A late frame of an access-token answer that reaches the next request, of
+// another call, is not quoted in that request's failure either.
+TEST_F(ServiceTest, ALateFrameOfATokenAnswerIsNeverQuoted) {
+  constexpr char kToken[] = "CANARY-access-token";
+  IRZType* const tokenResults =
+      data::MapWithKeysAndValues(RZ_LITERAL("message"), data::StringWithUTF8(kToken), nullptr);
+  IRZType* entries[] = {tokenResults};
+  const std::pair<const char*, IRZType*> lateFrames[] = {
+      {"UnknownFormat", Response(7, tokenResults)},
+      {"ListForMap", Response(0, data::ListWithItems(1, entries))},
+  };
+  for (const auto& late : lateFrames) {
+    SCOPED_TRACE(late.first);
+    StartAgent(Script()
+                   .Greet()
+                   .Answer({Result(CheckedCast<data::IRZMap>(tokenResults))})
+                   .ReceiveValue()
+                   .SendValue(late.second)
+                   .Serve(Echo));
+    NCService* service = NCService::Create(Factory(), 1, 0);
+    service->Execute(Request("kwex.vuqfetchaccesstoken", "key", "token"));
+    const std::string message =
+        RaisedMessage<base::RZException>([&] { service->Execute(Request("call", "key", "next")); });
+    EXPECT_EQ(test_agent::MarkerFormIn(message, "CANARY"), "") << message;
+    EXPECT_NE(message.find("<redacted>"), std::string::npos) << message;
+    service->Dispose(false);
+  }
 }
 
 }  // namespace

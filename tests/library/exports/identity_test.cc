@@ -470,7 +470,9 @@ TEST_F(IdentityProtocolTest, SecretsAndTokensStayOutOfTheLogWhenTheAgentBreaksTh
 }
 
 // Where an answer has no shape, nothing tells where a token would be in it:
-// for a token request it is not shown at all, for another call it is.
+// for a token request it is not shown at all, for another call it is, until
+// the connection has carried a token request (a late piece of its answer
+// may reach any later call).
 TEST_F(IdentityProtocolTest, AMalformedAnswerToATokenRequestIsLoggedWithoutItsContents) {
   ServeControlPipe(Script().Greet().Serve([](IRZType* request) {
     IRZType* call = rzfoundation::CheckedCast<data::IRZList>(request)->ItemAt(0);
@@ -481,12 +483,15 @@ TEST_F(IdentityProtocolTest, AMalformedAnswerToATokenRequestIsLoggedWithoutItsCo
       "rzfoundation::base::RZException: Bad response (Cannot cast "
       "<rzfoundation::data::UTF16String> to <rzfoundation::data::IRZList>): ";
   StatusData status = {};
+  ExpectLogged(CaptureLog([&] { status = VUQSetProxyCredentials("svc", "user", "p"); }),
+               (badCast + "visible\r\n").c_str());
+  EXPECT_EQ(status.error, 1);
   ExpectLogged(
       CaptureLog([&] { status = VUQFetchAccessToken("svc", "ref", "client", "s", "u", "v", "w"); }),
       (badCast + "<redacted>\r\n").c_str());
   EXPECT_EQ(status.error, 1);
   ExpectLogged(CaptureLog([&] { status = VUQSetProxyCredentials("svc", "user", "p"); }),
-               (badCast + "visible\r\n").c_str());
+               (badCast + "<redacted>\r\n").c_str());
   EXPECT_EQ(status.error, 1);
 }
 

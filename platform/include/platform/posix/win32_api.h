@@ -342,6 +342,11 @@ BOOL WINAPI ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped);
 BOOL WINAPI DisconnectNamedPipe(HANDLE pipe);
 BOOL WINAPI GetNamedPipeInfo(HANDLE pipe, LPDWORD flags, LPDWORD outBufferSize,
                              LPDWORD inBufferSize, LPDWORD maxInstances);
+// Copies what is waiting, up to size bytes, without taking it and without
+// waiting; fails with ERROR_BROKEN_PIPE once the other end has closed and
+// nothing is left. The pipes are byte pipes: nothing is left of a message.
+BOOL WINAPI PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read,
+                          LPDWORD totalAvailable, LPDWORD leftThisMessage);
 // The C runtime's reopening of a standard stream; null on failure, with errno set.
 FILE* _wfreopen(const WCHAR* path, const WCHAR* mode, FILE* stream);
 
