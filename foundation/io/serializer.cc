@@ -1,6 +1,7 @@
 #include "foundation/io/serializer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/base/raise.h"
@@ -57,9 +58,6 @@ enum TypeId : std::uint32_t {
 constexpr std::size_t kStringBufferSize = 512;
 
 constexpr std::size_t kStringHeaderSize = 8;
-
-// The largest length whose padded size still fits a signed 32-bit count.
-constexpr std::uint32_t kMaxLength = 0x7FFFFFFCu;
 
 // Up to this count a map's table is made at the announced size before its
 // entries arrive, as is a list's capacity hint.
@@ -119,6 +117,8 @@ Serializer::Serializer(IRZChannel* input, IRZChannel* output)
     : input_(Retain(input)),
       output_(Retain(output)),
       encoding_(data::UTF8::Instance()),
+      unchecked_(nullptr),
+      refused_(false),
       staged_(0) {}
 
 Serializer::~Serializer() {
@@ -128,13 +128,32 @@ Serializer::~Serializer() {
 
 void Serializer::Flush() { output_->Flush(); }
 
+void Serializer::CheckLength(const char* item, std::uint64_t length) {
+  if (length <= static_cast<std::uint64_t>(kMaxLength)) return;
+  // The formatter takes 32 bits of an integer; the length may need 64.
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(length));
+  base::RaiseIllegalArgument("%s of %s bytes is longer than the %d bytes an item may hold", item,
+                             digits, static_cast<int>(kMaxLength));
+}
+
 IRZSerializer* Serializer::Serialize(const IRZType* value) {
+  unchecked_ = value;
+  refused_ = false;
   try {
     SerializeItem(value);
   } catch (...) {
-    WriteStaged();
+    unchecked_ = nullptr;
+    // A refused value is dropped whole: none of it has left the stage.
+    if (refused_) {
+      staged_ = 0;
+    } else {
+      WriteStaged();
+    }
     throw;
   }
+  // Every item was checked as it was written.
+  unchecked_ = nullptr;
   WriteStaged();
   return this;
 }
@@ -195,6 +214,7 @@ std::uint8_t* Serializer::Reserve(std::size_t size) {
 
 void Serializer::WriteStaged() {
   if (staged_ == 0) return;
+  CheckBeforeChannel();
   const auto size = static_cast<std::int64_t>(staged_);
   staged_ = 0;
   output_->Write(stage_, size);
@@ -207,7 +227,54 @@ void Serializer::WritePayload(const void* bytes, std::size_t size) {
     return;
   }
   WriteStaged();
+  CheckBeforeChannel();
   output_->Write(bytes, static_cast<std::int64_t>(size));
+}
+
+void Serializer::CheckBeforeChannel() {
+  if (unchecked_ == nullptr) return;
+  const IRZType* value = unchecked_;
+  unchecked_ = nullptr;
+  CheckLengths(value);
+}
+
+void Serializer::CheckLengths(const IRZType* value) {
+  // The kinds in the writer's order, so that each object is checked as what
+  // it is written as; unknown kinds are the writer's to refuse.
+  if (data::IsExactly<data::Int>(value)) return;
+  if (auto* string = dynamic_cast<const data::IRZString*>(value)) {
+    if (encoding_->MaxBytes(string->GetLength()) > kMaxLength) {
+      RefuseTooLong("string", static_cast<std::uint64_t>(UTF8Length(string)));
+    }
+  } else if (auto* bytes = dynamic_cast<const data::IRZData*>(value)) {
+    RefuseTooLong("byte data", bytes->GetLength());
+  } else if (dynamic_cast<const data::IRZNumber*>(value) != nullptr ||
+             dynamic_cast<const data::IRZBool*>(value) != nullptr ||
+             dynamic_cast<const util::IRZDate*>(value) != nullptr) {
+    return;
+  } else if (auto* list = dynamic_cast<const data::IRZList*>(value)) {
+    const std::int32_t count = list->GetCount();
+    for (std::int32_t i = 0; i < count; ++i) CheckLengths(list->ItemAt(i));
+  } else if (auto* map = dynamic_cast<const data::IRZMap*>(value)) {
+    for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
+      const data::RZMapEntry entry = entries->Next();
+      CheckLengths(entry.key);
+      CheckLengths(entry.value);
+    }
+  }
+}
+
+void Serializer::RefuseTooLong(const char* item, std::uint64_t length) {
+  if (length <= static_cast<std::uint64_t>(kMaxLength)) return;
+  refused_ = true;
+  CheckLength(item, length);
+}
+
+std::int64_t Serializer::UTF8Length(const data::IRZString* string) {
+  std::int64_t needed = 0;
+  string->GetBytes(data::RZRange{0, string->GetLength()}, encoding_, kSubstitute, nullptr, 0,
+                   &needed);
+  return needed;
 }
 
 void Serializer::WritePadding(std::size_t length) {
@@ -268,8 +335,8 @@ void Serializer::WriteString(const data::IRZString* string, const UniChar* units
 
 void Serializer::WriteLargeString(const data::IRZString* string) {
   const data::RZRange whole{0, string->GetLength()};
-  std::int64_t needed = 0;
-  string->GetBytes(whole, encoding_, kSubstitute, nullptr, 0, &needed);
+  const std::int64_t needed = UTF8Length(string);
+  RefuseTooLong("string", static_cast<std::uint64_t>(needed));
   const auto length = static_cast<std::size_t>(needed);
   // Zero-filled, so the padding is in place.
   ScratchBlock block(base::AllocateMemory(Padded(length)));
@@ -280,6 +347,7 @@ void Serializer::WriteLargeString(const data::IRZString* string) {
 }
 
 void Serializer::WriteASCII(const char* text, std::int32_t length) {
+  RefuseTooLong("string", static_cast<std::uint64_t>(length));
   const auto size = static_cast<std::size_t>(length);
   WriteWord(kStringId, static_cast<std::uint32_t>(length));
   WritePayload(text, size);
@@ -302,6 +370,7 @@ void Serializer::StageString(std::int64_t length) {
 }
 
 void Serializer::WriteData(const data::IRZData* bytes) {
+  RefuseTooLong("byte data", bytes->GetLength());
   const auto length = static_cast<std::uint32_t>(bytes->GetLength());
   WriteWord(kDataId, length);
   WritePayload(bytes->GetData(), length);
@@ -442,7 +511,7 @@ std::int32_t Serializer::ReadCount() {
 std::uint32_t Serializer::ReadLength() {
   const std::uint32_t length = ReadWord();
   // Its padded size would come out negative as a signed count.
-  if (length > kMaxLength) base::RaiseIllegalArgument("length < 0");
+  if (length > static_cast<std::uint32_t>(kMaxLength)) base::RaiseIllegalArgument("length < 0");
   return length;
 }
 
