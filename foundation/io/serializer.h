@@ -77,9 +77,15 @@ class Serializer final : public IRZSerializer {
   Serializer(IRZChannel* input, IRZChannel* output);
   ~Serializer() override;
 
+  // The operations for each kind of value: writing it, and checking the
+  // lengths inside it.
+  class Writing;
+  class Checking;
+
+  // Hands value to the operation of kinds for its kind.
+  template <class Kinds>
+  static void Dispatch(const IRZType* value, Kinds& kinds);
   void SerializeItem(const IRZType* value);
-  // The kind found by checked casts in their fixed order.
-  void SerializeByCasts(const IRZType* value);
   // Room for size bytes at the end of the stage, which size must not exceed;
   // the caller counts what it fills into staged_.
   std::uint8_t* Reserve(std::size_t size);
