@@ -1,6 +1,7 @@
 #include "foundation/io/serializer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/base/raise.h"
@@ -58,9 +59,6 @@ constexpr std::size_t kStringBufferSize = 512;
 
 constexpr std::size_t kStringHeaderSize = 8;
 
-// The largest length whose padded size still fits a signed 32-bit count.
-constexpr std::uint32_t kMaxLength = 0x7FFFFFFCu;
-
 // Up to this count a map's table is made at the announced size before its
 // entries arrive, as is a list's capacity hint.
 constexpr std::int32_t kPresizedCount = 1024;
@@ -107,6 +105,34 @@ void Append(data::IRZMutableList* list, IRZType* item) {
   list->AddAll(1, &item);
 }
 
+// Visits the items of list from index 0 upward.
+template <class Visit>
+void EachItem(const data::IRZList* list, Visit visit) {
+  const std::int32_t count = list->GetCount();
+  for (std::int32_t i = 0; i < count; ++i) visit(list->ItemAt(i));
+}
+
+// Visits the key and then the value of each entry, in the map's iteration
+// order.
+template <class Visit>
+void EachEntry(const data::IRZMap* map, Visit visit) {
+  for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
+    const data::RZMapEntry entry = entries->Next();
+    visit(entry.key);
+    visit(entry.value);
+  }
+}
+
+// As above, in the order of the map's own iterator.
+template <class Visit>
+void EachEntry(const impl::HashMap& table, Visit visit) {
+  table.AnyNode([&visit](const auto& node) {
+    visit(node.key);
+    visit(node.value);
+    return false;
+  });
+}
+
 }  // namespace
 
 Serializer* Serializer::Create(IRZChannel* input, IRZChannel* output) {
@@ -119,6 +145,8 @@ Serializer::Serializer(IRZChannel* input, IRZChannel* output)
     : input_(Retain(input)),
       output_(Retain(output)),
       encoding_(data::UTF8::Instance()),
+      unchecked_(nullptr),
+      refused_(false),
       staged_(0) {}
 
 Serializer::~Serializer() {
@@ -128,18 +156,103 @@ Serializer::~Serializer() {
 
 void Serializer::Flush() { output_->Flush(); }
 
+void Serializer::CheckLength(const char* item, std::uint64_t length) {
+  if (length <= static_cast<std::uint64_t>(kMaxLength)) return;
+  // The formatter takes 32 bits of an integer; the length may need 64.
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(length));
+  base::RaiseIllegalArgument("%s of %s bytes is longer than the %d bytes an item may hold", item,
+                             digits, static_cast<int>(kMaxLength));
+}
+
 IRZSerializer* Serializer::Serialize(const IRZType* value) {
+  unchecked_ = value;
+  refused_ = false;
   try {
     SerializeItem(value);
   } catch (...) {
-    WriteStaged();
+    unchecked_ = nullptr;
+    // A refused value is dropped whole: none of it has left the stage.
+    if (refused_) {
+      staged_ = 0;
+    } else {
+      WriteStaged();
+    }
     throw;
   }
+  // Every item was checked as it was written.
+  unchecked_ = nullptr;
   WriteStaged();
   return this;
 }
 
-void Serializer::SerializeItem(const IRZType* value) {
+class Serializer::Writing {
+ public:
+  explicit Writing(Serializer* serializer) : serializer_(serializer) {}
+
+  void String(const data::IRZString* string, const UniChar* units) {
+    serializer_->WriteString(string, units);
+  }
+  void ASCII(const char* text, std::int32_t length) { serializer_->WriteASCII(text, length); }
+  void Number(const data::IRZNumber* number) { serializer_->WriteNumber(number); }
+  void Data(const data::IRZData* bytes) { serializer_->WriteData(bytes); }
+  void Bool(const data::IRZBool* boolean) {
+    serializer_->WriteWord(kBoolId, boolean->BoolValue() ? 1 : 0);
+  }
+  void Date(const util::IRZDate* date) {
+    serializer_->WriteLong(kDateId, static_cast<std::uint64_t>(date->GetMillis()));
+  }
+  void Null() { serializer_->WriteWord(kNullId); }
+  void List(const data::IRZList* list) { serializer_->WriteList(list); }
+  void Map(const data::IRZMap* map) { serializer_->WriteMap(map); }
+  void Table(const impl::HashMap& table) { serializer_->WriteTable(table); }
+  [[noreturn]] void Unknown(const IRZType* value) {
+    base::RaiseIllegalArgument("RZSerialize unknown Type: %@", value);
+  }
+
+ private:
+  Serializer* const serializer_;  // borrowed
+};
+
+class Serializer::Checking {
+ public:
+  explicit Checking(Serializer* serializer) : serializer_(serializer) {}
+
+  void String(const data::IRZString* string, const UniChar*) {
+    // Only a string this long could need more bytes than the wire allows.
+    if (serializer_->encoding_->MaxBytes(string->GetLength()) > kMaxLength) {
+      serializer_->RefuseTooLong("string",
+                                 static_cast<std::uint64_t>(serializer_->UTF8Length(string)));
+    }
+  }
+  void ASCII(const char*, std::int32_t length) {
+    serializer_->RefuseTooLong("string", static_cast<std::uint64_t>(length));
+  }
+  void Number(const data::IRZNumber*) {}
+  void Data(const data::IRZData* bytes) {
+    serializer_->RefuseTooLong("byte data", bytes->GetLength());
+  }
+  void Bool(const data::IRZBool*) {}
+  void Date(const util::IRZDate*) {}
+  void Null() {}
+  void List(const data::IRZList* list) {
+    EachItem(list, [this](const IRZType* item) { serializer_->CheckLengths(item); });
+  }
+  void Map(const data::IRZMap* map) {
+    EachEntry(map, [this](const IRZType* item) { serializer_->CheckLengths(item); });
+  }
+  void Table(const impl::HashMap& table) {
+    EachEntry(table, [this](const IRZType* item) { serializer_->CheckLengths(item); });
+  }
+  // What has no serializable kind is the writer's to refuse.
+  void Unknown(const IRZType*) {}
+
+ private:
+  Serializer* const serializer_;  // borrowed
+};
+
+template <class Kinds>
+void Serializer::Dispatch(const IRZType* value, Kinds& kinds) {
   data::CheckNotNull(value);
   // The classes the foundation itself makes are told by their exact type: a
   // walk of the class hierarchy per cast costs more than writing most
@@ -147,45 +260,50 @@ void Serializer::SerializeItem(const IRZType* value) {
   // casts below would find.
   if (data::IsExactly<data::UTF16String>(value)) {
     const auto* string = static_cast<const data::UTF16String*>(value);
-    WriteString(string, string->PeekUTF16());
+    kinds.String(string, string->PeekUTF16());
   } else if (data::IsExactly<data::RZLiteral>(value)) {
     const auto* literal = static_cast<const data::RZLiteral*>(value);
-    WriteASCII(literal->GetUTF8(), literal->GetLength());
+    kinds.ASCII(literal->GetUTF8(), literal->GetLength());
   } else if (data::IsExactly<data::Int>(value)) {
-    WriteNumber(static_cast<const data::Int*>(value));
+    kinds.Number(static_cast<const data::Int*>(value));
   } else if (data::IsExactly<data::MutableMap>(value)) {
-    WriteTable(static_cast<const data::MutableMap*>(value)->GetTable());
+    kinds.Table(static_cast<const data::MutableMap*>(value)->GetTable());
   } else if (data::IsExactly<data::Map>(value)) {
-    WriteTable(static_cast<const data::Map*>(value)->GetTable());
+    kinds.Table(static_cast<const data::Map*>(value)->GetTable());
   } else if (data::IsExactly<data::MutableList>(value)) {
-    WriteList(static_cast<const data::MutableList*>(value));
+    kinds.List(static_cast<const data::MutableList*>(value));
   } else if (data::IsExactly<data::List>(value)) {
-    WriteList(static_cast<const data::List*>(value));
+    kinds.List(static_cast<const data::List*>(value));
+  } else if (auto* string = dynamic_cast<const data::IRZString*>(value)) {
+    // The others by checked casts in their fixed order.
+    kinds.String(string, nullptr);
+  } else if (auto* bytes = dynamic_cast<const data::IRZData*>(value)) {
+    kinds.Data(bytes);
+  } else if (auto* number = dynamic_cast<const data::IRZNumber*>(value)) {
+    kinds.Number(number);
+  } else if (auto* boolean = dynamic_cast<const data::IRZBool*>(value)) {
+    kinds.Bool(boolean);
+  } else if (auto* date = dynamic_cast<const util::IRZDate*>(value)) {
+    kinds.Date(date);
+  } else if (auto* list = dynamic_cast<const data::IRZList*>(value)) {
+    kinds.List(list);
+  } else if (auto* map = dynamic_cast<const data::IRZMap*>(value)) {
+    kinds.Map(map);
+  } else if (dynamic_cast<const data::IRZNull*>(value) != nullptr) {
+    kinds.Null();
   } else {
-    SerializeByCasts(value);
+    kinds.Unknown(value);
   }
 }
 
-void Serializer::SerializeByCasts(const IRZType* value) {
-  if (auto* string = dynamic_cast<const data::IRZString*>(value)) {
-    WriteString(string);
-  } else if (auto* bytes = dynamic_cast<const data::IRZData*>(value)) {
-    WriteData(bytes);
-  } else if (auto* number = dynamic_cast<const data::IRZNumber*>(value)) {
-    WriteNumber(number);
-  } else if (auto* boolean = dynamic_cast<const data::IRZBool*>(value)) {
-    WriteWord(kBoolId, boolean->BoolValue() ? 1 : 0);
-  } else if (auto* date = dynamic_cast<const util::IRZDate*>(value)) {
-    WriteLong(kDateId, static_cast<std::uint64_t>(date->GetMillis()));
-  } else if (auto* list = dynamic_cast<const data::IRZList*>(value)) {
-    WriteList(list);
-  } else if (auto* map = dynamic_cast<const data::IRZMap*>(value)) {
-    WriteMap(map);
-  } else if (dynamic_cast<const data::IRZNull*>(value) != nullptr) {
-    WriteWord(kNullId);
-  } else {
-    base::RaiseIllegalArgument("RZSerialize unknown Type: %@", value);
-  }
+void Serializer::SerializeItem(const IRZType* value) {
+  Writing writing(this);
+  Dispatch(value, writing);
+}
+
+void Serializer::CheckLengths(const IRZType* value) {
+  Checking checking(this);
+  Dispatch(value, checking);
 }
 
 std::uint8_t* Serializer::Reserve(std::size_t size) {
@@ -195,6 +313,7 @@ std::uint8_t* Serializer::Reserve(std::size_t size) {
 
 void Serializer::WriteStaged() {
   if (staged_ == 0) return;
+  CheckBeforeChannel();
   const auto size = static_cast<std::int64_t>(staged_);
   staged_ = 0;
   output_->Write(stage_, size);
@@ -207,7 +326,28 @@ void Serializer::WritePayload(const void* bytes, std::size_t size) {
     return;
   }
   WriteStaged();
+  CheckBeforeChannel();
   output_->Write(bytes, static_cast<std::int64_t>(size));
+}
+
+void Serializer::CheckBeforeChannel() {
+  if (unchecked_ == nullptr) return;
+  const IRZType* value = unchecked_;
+  unchecked_ = nullptr;
+  CheckLengths(value);
+}
+
+void Serializer::RefuseTooLong(const char* item, std::uint64_t length) {
+  if (length <= static_cast<std::uint64_t>(kMaxLength)) return;
+  refused_ = true;
+  CheckLength(item, length);
+}
+
+std::int64_t Serializer::UTF8Length(const data::IRZString* string) {
+  std::int64_t needed = 0;
+  string->GetBytes(data::RZRange{0, string->GetLength()}, encoding_, kSubstitute, nullptr, 0,
+                   &needed);
+  return needed;
 }
 
 void Serializer::WritePadding(std::size_t length) {
@@ -268,8 +408,8 @@ void Serializer::WriteString(const data::IRZString* string, const UniChar* units
 
 void Serializer::WriteLargeString(const data::IRZString* string) {
   const data::RZRange whole{0, string->GetLength()};
-  std::int64_t needed = 0;
-  string->GetBytes(whole, encoding_, kSubstitute, nullptr, 0, &needed);
+  const std::int64_t needed = UTF8Length(string);
+  RefuseTooLong("string", static_cast<std::uint64_t>(needed));
   const auto length = static_cast<std::size_t>(needed);
   // Zero-filled, so the padding is in place.
   ScratchBlock block(base::AllocateMemory(Padded(length)));
@@ -280,6 +420,7 @@ void Serializer::WriteLargeString(const data::IRZString* string) {
 }
 
 void Serializer::WriteASCII(const char* text, std::int32_t length) {
+  RefuseTooLong("string", static_cast<std::uint64_t>(length));
   const auto size = static_cast<std::size_t>(length);
   WriteWord(kStringId, static_cast<std::uint32_t>(length));
   WritePayload(text, size);
@@ -302,6 +443,7 @@ void Serializer::StageString(std::int64_t length) {
 }
 
 void Serializer::WriteData(const data::IRZData* bytes) {
+  RefuseTooLong("byte data", bytes->GetLength());
   const auto length = static_cast<std::uint32_t>(bytes->GetLength());
   WriteWord(kDataId, length);
   WritePayload(bytes->GetData(), length);
@@ -309,28 +451,18 @@ void Serializer::WriteData(const data::IRZData* bytes) {
 }
 
 void Serializer::WriteList(const data::IRZList* list) {
-  const std::int32_t count = list->GetCount();
-  WriteWord(kListId, static_cast<std::uint32_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) SerializeItem(list->ItemAt(i));
+  WriteWord(kListId, static_cast<std::uint32_t>(list->GetCount()));
+  EachItem(list, [this](const IRZType* item) { SerializeItem(item); });
 }
 
 void Serializer::WriteMap(const data::IRZMap* map) {
   WriteWord(kMapId, static_cast<std::uint32_t>(map->GetCount()));
-  for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
-    const data::RZMapEntry entry = entries->Next();
-    SerializeItem(entry.key);
-    SerializeItem(entry.value);
-  }
+  EachEntry(map, [this](const IRZType* item) { SerializeItem(item); });
 }
 
 void Serializer::WriteTable(const impl::HashMap& table) {
   WriteWord(kMapId, static_cast<std::uint32_t>(table.GetCount()));
-  // The entries in the order of the map's own iterator.
-  table.AnyNode([this](const auto& node) {
-    SerializeItem(node.key);
-    SerializeItem(node.value);
-    return false;
-  });
+  EachEntry(table, [this](const IRZType* item) { SerializeItem(item); });
 }
 
 IRZType* Serializer::Deserialize() { return AutoRelease(InternalDeserialize(0)); }
@@ -442,7 +574,7 @@ std::int32_t Serializer::ReadCount() {
 std::uint32_t Serializer::ReadLength() {
   const std::uint32_t length = ReadWord();
   // Its padded size would come out negative as a signed count.
-  if (length > kMaxLength) base::RaiseIllegalArgument("length < 0");
+  if (length > static_cast<std::uint32_t>(kMaxLength)) base::RaiseIllegalArgument("length < 0");
   return length;
 }
 

@@ -44,13 +44,24 @@ class Serializer final : public IRZSerializer {
   // real message, and a bound on the reader's recursion that a peer cannot
   // push further.
   static constexpr int kMaxNesting = 128;
+  // The longest string or byte data payload, in bytes: the largest length
+  // whose padded size still fits a signed 32-bit count, the most the reader
+  // accepts.
+  static constexpr std::int64_t kMaxLength = 0x7FFFFFFC;
+
+  // Raises RZIllegalArgument, naming item and length, for a payload longer
+  // than kMaxLength.
+  static void CheckLength(const char* item, std::uint64_t length);
 
   // Autoreleased; holds a reference to each channel, neither may be null.
   static Serializer* Create(IRZChannel* input, IRZChannel* output);
 
   // Raises RZNullPtr for null and RZIllegalArgument for an object of no
-  // serializable kind. The bytes of the value reach the output channel
-  // before it returns, those written before a failure too.
+  // serializable kind; the bytes written before such a failure reach the
+  // output channel. A string or byte data longer than kMaxLength anywhere in
+  // the value raises RZIllegalArgument before any byte of the value reaches
+  // the channel. The bytes of a value written reach the channel before it
+  // returns.
   IRZSerializer* Serialize(const IRZType* value) override;
   // Raises RZEndOfFile when the input ends inside the item, RZIllegalArgument
   // for a negative count, an oversized length or too deep a nesting, and
@@ -66,14 +77,32 @@ class Serializer final : public IRZSerializer {
   Serializer(IRZChannel* input, IRZChannel* output);
   ~Serializer() override;
 
+  // The operations for each kind of value: writing it, and checking the
+  // lengths inside it.
+  class Writing;
+  class Checking;
+
+  // Hands value to the operation of kinds for its kind.
+  template <class Kinds>
+  static void Dispatch(const IRZType* value, Kinds& kinds);
   void SerializeItem(const IRZType* value);
-  // The kind found by checked casts in their fixed order.
-  void SerializeByCasts(const IRZType* value);
   // Room for size bytes at the end of the stage, which size must not exceed;
   // the caller counts what it fills into staged_.
   std::uint8_t* Reserve(std::size_t size);
   // Hands the stage to the output channel.
   void WriteStaged();
+  // Before the first byte of the value being written leaves the stage: the
+  // lengths of all its strings and byte data, which only that far could
+  // still be refused without a trace on the channel.
+  void CheckBeforeChannel();
+  // Raises for a string or byte data too long for the wire anywhere in
+  // value.
+  void CheckLengths(const IRZType* value);
+  // For a length CheckLength refuses: marks the value being written refused
+  // and raises.
+  void RefuseTooLong(const char* item, std::uint64_t length);
+  // The bytes of the whole string in UTF-8.
+  std::int64_t UTF8Length(const data::IRZString* string);
   // Stages bytes that fit; larger ones go to the channel after the stage.
   void WritePayload(const void* bytes, std::size_t size);
   void WritePadding(std::size_t length);
@@ -115,6 +144,11 @@ class Serializer final : public IRZSerializer {
   IRZChannel* const input_;
   IRZChannel* const output_;
   data::UTF8* const encoding_;
+  // The value being written while its lengths are unchecked and all of it
+  // is still in the stage; borrowed from the caller of Serialize.
+  const IRZType* unchecked_;
+  // Whether the value being written was refused for a length.
+  bool refused_;
   std::size_t staged_;
   std::uint8_t stage_[kStageSize];
 };

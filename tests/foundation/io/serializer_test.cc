@@ -29,6 +29,7 @@
 #include "foundation/util/date.h"
 #include "memory_channel.h"
 #include "support/utf8_forms.h"
+#include "unbacked_items.h"
 
 namespace rzfoundation {
 namespace io {
@@ -361,6 +362,61 @@ TEST_F(SerializerTest, RefusesWhatItCannotWrite) {
               serializer->Serialize(ListOf({Nil::Instance(), data::UTF8::Instance()}));
             }),
             "RZSerialize unknown Type: UTF-8");
+}
+
+TEST_F(SerializerTest, PayloadLengthsUpToTheReadersLimitFit) {
+  constexpr std::uint64_t kMax = static_cast<std::uint64_t>(Serializer::kMaxLength);
+  // The reader's own limit: the largest length whose padded size is a
+  // signed 32-bit count.
+  EXPECT_EQ(kMax, 0x7FFFFFFCu);
+  for (std::uint64_t length : {std::uint64_t{0}, kMax}) {
+    EXPECT_NO_THROW(Serializer::CheckLength("string", length)) << length;
+  }
+  for (std::uint64_t length : {kMax + 1, std::uint64_t{1} << 32, ~std::uint64_t{0}}) {
+    EXPECT_THROW(Serializer::CheckLength("string", length), base::RZIllegalArgument) << length;
+  }
+  EXPECT_EQ(
+      MessageOf<base::RZIllegalArgument>([] { Serializer::CheckLength("byte data", kMax + 1); }),
+      "byte data of 2147483645 bytes is longer than the 2147483644 bytes an item may hold");
+}
+
+// Wherever a payload too long for its length field is in a value, nothing
+// of the value reaches the channel, and the serializer goes on with the
+// next value.
+TEST_F(SerializerTest, TooLongPayloadsAreRefusedBeforeAnyByteIsWritten) {
+  RZRef<UnbackedData> data(new UnbackedData((std::uint64_t{1} << 32) + 8));
+  RZRef<UnbackedString> string(new UnbackedString(Serializer::kMaxLength + 1));
+  const char* const dataMessage =
+      "byte data of 4294967304 bytes is longer than the 2147483644 bytes an item may hold";
+  const char* const stringMessage =
+      "string of 2147483645 bytes is longer than the 2147483644 bytes an item may hold";
+  const struct {
+    const char* name;
+    IRZType* value;
+    const char* message;
+  } cases[] = {
+      {"Data", data.Get(), dataMessage},
+      {"String", string.Get(), stringMessage},
+      {"AfterSmallItems", ListOf({Int::Create(1), String("pid"), data.Get()}), dataMessage},
+      // What comes first outgrows the serializer's own stage.
+      {"AfterALargePayload", ListOf({DataOf(Bytes(10001, 0x5A)), string.Get()}), stringMessage},
+      {"AfterManySmallItems",
+       ListOf({ListOf(std::vector<IRZType*>(2000, Int::Create(3))), data.Get()}), dataMessage},
+      {"InAMap",
+       MapOf({String("a"), String(std::string(5000, 'q').c_str()), String("b"),
+              ListOf({string.Get()})}),
+       stringMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RZRef<MemoryChannel> channel(MemoryChannel::Create());
+    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+    EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Serialize(c.value); }),
+              c.message);
+    EXPECT_TRUE(channel->Writes().empty());
+    serializer->Serialize(Nil::Instance());
+    EXPECT_EQ(channel->Output(), Hex("00 00 00 00"));
+  }
 }
 
 struct FailureCase {

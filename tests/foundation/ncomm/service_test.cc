@@ -22,6 +22,7 @@
 #include "foundation/io/memory_channel.h"
 #include "foundation/io/raised_message.h"
 #include "foundation/io/serializer.h"
+#include "foundation/io/unbacked_items.h"
 #include "foundation/ncomm/listener.h"
 #include "foundation/ncomm/nc_exception.h"
 #include "foundation/ncomm/result.h"
@@ -143,6 +144,29 @@ TEST_F(ServiceTest, FailedOpeningLeavesThePoolAsItWas) {
   StartAgent(Script().Greet().Serve(Echo));
   EXPECT_EQ(Answered(service->Execute(Request("call", "key", "present"))), "present");
   EXPECT_EQ(Agent().ConnectionCount(), 1);
+}
+
+// The request is refused before any byte of it is sent, and its connection
+// is let go, so that the next request has one to itself.
+TEST_F(ServiceTest, RequestTooLongForTheWireLeavesTheServiceWorking) {
+  StartAgent(Script().Greet().Serve(Echo));
+  NCService* service = NCService::Create(Factory(), 1, 0);
+  {
+    // Its objects go with it, the connection's serializer among them.
+    base::AutoReleaseScope scope;
+    RZRef<io::UnbackedData> huge(new io::UnbackedData(std::uint64_t{1} << 32));
+    NCRequest* tooLong = NCRequest::Create(RZ_LITERAL("call"));
+    tooLong->GetParams()->Put(RZ_LITERAL("key"), huge.Get());
+    EXPECT_EQ(RaisedMessage<base::RZIllegalArgument>([&] { service->Execute(tooLong); }),
+              "byte data of 4294967296 bytes is longer than the 2147483644 bytes an item may hold");
+  }
+  EXPECT_EQ(Answered(service->Execute(Request("call", "key", "next"))), "next");
+  ASSERT_TRUE(Agent().AwaitEnd(0));
+  const ConnectionRecord record = Agent().Record(0);
+  EXPECT_EQ(record.failure, "");
+  EXPECT_EQ(record.received.size(), 2u);
+  EXPECT_EQ(record.rest, ClosingValue());
+  EXPECT_EQ(Agent().ConnectionCount(), 2);
 }
 
 TEST_F(ServiceTest, OneConnectionIsSharedInTurn) {
