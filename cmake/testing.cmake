@@ -20,6 +20,13 @@ if(RZ_MEMCHECK)
   include(${CMAKE_CURRENT_LIST_DIR}/memcheck.cmake)
 endif()
 
+# LeakSanitizer's tracer fails now and then as a process ends; the runner
+# runs such a case once more and counts it in the build tree.
+if(RZ_SANITIZE MATCHES "address")
+  set(RZ_LSAN_RUNNER bash ${CMAKE_CURRENT_LIST_DIR}/lsan_runner.sh
+                     ${CMAKE_BINARY_DIR}/sanitizer-retries.log)
+endif()
+
 # The load tests run half their full load in the trees whose tool slows the
 # program down. There the tool's own memory swamps the program's, so they
 # report resident memory without bounding it; the tool checks for leaks.
@@ -77,6 +84,9 @@ function(rz_add_test_suite name)
   else()
     if(RZ_MEMCHECK)
       rz_memcheck_test_program(${name})
+    endif()
+    if(RZ_LSAN_RUNNER)
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${RZ_LSAN_RUNNER})
     endif()
     set(environment "")
     if(RZ_LOAD_SCALE)
