@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/posix/pipe_object.h"
 #include "platform/posix/pipe_trust.h"
@@ -10,15 +11,22 @@
 BOOL PlatformCheckPipeServer(HANDLE pipe) {
   std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
   if (object == nullptr) return FALSE;
+  std::string& reason = platform::PipeRefusal();
+  reason.clear();
   DWORD code;
   {
     std::lock_guard<std::mutex> lock(platform::SignalMutex());
     int fd = object->socket();
-    code = fd < 0 ? ERROR_PIPE_NOT_CONNECTED : platform::CheckPipePeer(fd);
+    code = fd < 0 ? ERROR_PIPE_NOT_CONNECTED : platform::CheckPipePeer(fd, &reason);
   }
   if (code == ERROR_SUCCESS) return TRUE;
   SetLastError(code);
   return FALSE;
+}
+
+const char* PlatformPipeRefusal(void) {
+  const std::string& reason = platform::PipeRefusal();
+  return reason.empty() ? nullptr : reason.c_str();
 }
 
 LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {

@@ -109,6 +109,8 @@ BOOL PlatformCheckPipeServer(HANDLE pipe) {
   return FALSE;
 }
 
+const char* PlatformPipeRefusal(void) { return nullptr; }
+
 LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {
   static OwnerOnlySecurity* security = BuildOwnerOnlySecurity();
   if (security->error != ERROR_SUCCESS) {
