@@ -16,11 +16,11 @@ namespace {
 // refusal says why: as the platform tells, or else as the step that refused
 // it (fallback) implies.
 [[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName,
-                                       const char* fallback) {
+                                       const UniChar* fallback) {
   if (code != ERROR_ACCESS_DENIED)
     RaiseSystemErrorFormat(code, "CreateFile('%S') failed", fileName);
-  const char* reason = ::PlatformPipeRefusal();
-  RaiseSystemErrorFormat(code, "CreateFile('%S') failed: %s", fileName,
+  const UniChar* reason = ::PlatformPipeRefusal();
+  RaiseSystemErrorFormat(code, "CreateFile('%S') failed: %S", fileName,
                          reason != nullptr ? reason : fallback);
 }
 
@@ -229,14 +229,16 @@ void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uin
                               static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes),
                               creationDisposition, flagsAndAttributes, templateFile);
   if (file == INVALID_HANDLE_VALUE) {
-    RaiseCreateFileError(::GetLastError(), fileName, "the pipe belongs to another user");
+    RaiseCreateFileError(::GetLastError(), fileName,
+                         PLATFORM_WIDE("the pipe belongs to another user"));
   }
   return file;
 }
 
 void PlatformCheckPipeServer(void* pipe, const UniChar* fileName) {
   if (!::PlatformCheckPipeServer(pipe)) {
-    RaiseCreateFileError(::GetLastError(), fileName, "the pipe's server runs as another user");
+    RaiseCreateFileError(::GetLastError(), fileName,
+                         PLATFORM_WIDE("the pipe's server runs as another user"));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/posix/pipe_object.h"
 #include "platform/posix/pipe_trust.h"
+#include "platform/posix/utf16.h"
 #include "platform/posix/wait.h"
 
 BOOL PlatformCheckPipeServer(HANDLE pipe) {
@@ -24,9 +25,11 @@ BOOL PlatformCheckPipeServer(HANDLE pipe) {
   return FALSE;
 }
 
-const char* PlatformPipeRefusal(void) {
+LPCWSTR PlatformPipeRefusal(void) {
+  static thread_local platform::Utf16String text;
   const std::string& reason = platform::PipeRefusal();
-  return reason.empty() ? nullptr : reason.c_str();
+  if (reason.empty() || !platform::ToUtf16(reason.c_str(), &text)) return nullptr;
+  return text.c_str();
 }
 
 LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {

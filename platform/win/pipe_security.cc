@@ -109,7 +109,7 @@ BOOL PlatformCheckPipeServer(HANDLE pipe) {
   return FALSE;
 }
 
-const char* PlatformPipeRefusal(void) { return nullptr; }
+LPCWSTR PlatformPipeRefusal(void) { return nullptr; }
 
 LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {
   static OwnerOnlySecurity* security = BuildOwnerOnlySecurity();

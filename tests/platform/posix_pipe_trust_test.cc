@@ -93,8 +93,8 @@ TEST_F(PipeTrustTest, FolderMustBeTheUsersOwnAndClosed) {
       EXPECT_EQ(client, INVALID_HANDLE_VALUE);
       EXPECT_EQ(GetLastError(), c.error);
     }
-    const char* reason = PlatformPipeRefusal();
-    EXPECT_EQ(reason != nullptr ? reason : "", c.reason);
+    const WCHAR* reason = PlatformPipeRefusal();
+    EXPECT_EQ(reason != nullptr ? WideText(reason) : WideText(), Widen(c.reason));
     chmod(folder_.c_str(), 0700);
     if (IsRoot()) chown(folder_.c_str(), 0, 0);
     unlink((folder_ + "-link").c_str());
@@ -203,8 +203,9 @@ TEST_F(PipeTrustTest, ServerOfAnotherUserIsRefusedBeforeAnyByte) {
   SetLastError(kUnusedError);
   EXPECT_EQ(OpenClient(kName), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  const char* reason = PlatformPipeRefusal();
-  EXPECT_STREQ(reason, "the pipe's server runs as user 65534, not as user 0");
+  const WCHAR* reason = PlatformPipeRefusal();
+  EXPECT_EQ(reason != nullptr ? WideText(reason) : WideText(),
+            Widen("the pipe's server runs as user 65534, not as user 0"));
   int connections = 0;
   int bytes = -1;
   server.Finish(&connections, &bytes);
