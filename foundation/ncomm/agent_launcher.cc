@@ -12,6 +12,7 @@
 #include "foundation/data/string.h"
 #include "foundation/io/timeout_channel.h"
 #include "foundation/system/paths.h"
+#include "foundation/system/sys_error.h"
 #include "foundation/system/win32_calls.h"
 #include "foundation/thread/native_thread.h"
 #include "foundation/thread/synchronized.h"
@@ -84,6 +85,10 @@ io::IRZTimeoutChannel* AgentLauncher::TryCreateChannel() {
     base::AutoReleaseScope scope;
     try {
       channel = RetainRef(innerFactory_->CreateChannel());
+    } catch (const system::RZAccessDenied&) {
+      // A pipe refused for whose it is: no agent we start, no waiting,
+      // changes that.
+      throw;
     } catch (const base::IRZException&) {
     }
   }

@@ -42,7 +42,9 @@ class AgentLauncher final : public INCChannelFactory {
   // whole intervals fit in the timeout (120 for 120 s at 1 s, none for
   // 0.5 s), then one last time, whose failure reaches the caller. An agent
   // that cannot be started raises the system error of "ShellExecuteEx" at
-  // once; a launch argument that is no string RZBadCast.
+  // once; a launch argument that is no string RZBadCast. A pipe refused for
+  // trust (RZAccessDenied: a folder or a server of another user) fails the
+  // call at once with that refusal, before any launch: waiting cannot cure it.
   io::IRZTimeoutChannel* CreateChannel() override;
 
   // The seconds given at creation.
@@ -55,7 +57,8 @@ class AgentLauncher final : public INCChannelFactory {
                 INCChannelFactory* innerFactory, double timeout, double pollInterval);
   ~AgentLauncher() override;
 
-  // The inner factory's channel, or null in place of its failure.
+  // The inner factory's channel, or null in place of its failure; a refusal
+  // for trust is raised.
   io::IRZTimeoutChannel* TryCreateChannel();
   void StartAgent() const;
 

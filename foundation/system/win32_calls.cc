@@ -12,9 +12,16 @@ using system::RaiseSystemErrorFormat;
 
 namespace {
 
-// A refused pipe server fails the open the way a refused open does.
-[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName) {
-  RaiseSystemErrorFormat(code, "CreateFile('%S') failed", fileName);
+// A refused pipe server fails the open the way a refused open does. A
+// refusal says why: as the platform tells, or else as the step that refused
+// it (fallback) implies.
+[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName,
+                                       const UniChar* fallback) {
+  if (code != ERROR_ACCESS_DENIED)
+    RaiseSystemErrorFormat(code, "CreateFile('%S') failed", fileName);
+  const UniChar* reason = ::PlatformPipeRefusal();
+  RaiseSystemErrorFormat(code, "CreateFile('%S') failed: %S", fileName,
+                         reason != nullptr ? reason : fallback);
 }
 
 }  // namespace
@@ -221,12 +228,18 @@ void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uin
   HANDLE file = ::CreateFileW(fileName, desiredAccess, shareMode,
                               static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes),
                               creationDisposition, flagsAndAttributes, templateFile);
-  if (file == INVALID_HANDLE_VALUE) RaiseCreateFileError(::GetLastError(), fileName);
+  if (file == INVALID_HANDLE_VALUE) {
+    RaiseCreateFileError(::GetLastError(), fileName,
+                         PLATFORM_WIDE("the pipe belongs to another user"));
+  }
   return file;
 }
 
 void PlatformCheckPipeServer(void* pipe, const UniChar* fileName) {
-  if (!::PlatformCheckPipeServer(pipe)) RaiseCreateFileError(::GetLastError(), fileName);
+  if (!::PlatformCheckPipeServer(pipe)) {
+    RaiseCreateFileError(::GetLastError(), fileName,
+                         PLATFORM_WIDE("the pipe's server runs as another user"));
+  }
 }
 
 void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,

@@ -69,13 +69,16 @@ UniChar** CommandLineToArgvW(const UniChar* commandLine, int* argumentCount);
 void* LoadLibraryExW(const UniChar* fileName, void* file, std::uint32_t flags);
 ProcAddress GetProcAddress(void* module, const char* name);
 
-// The file or pipe opened; the invalid handle value never comes back.
+// The client end of the pipe fileName; the invalid handle value never comes
+// back. A refused open (the access denied code) says why after
+// "CreateFile('<name>') failed: ": the folder or server and what is wrong
+// with it where the platform tells, else that the pipe is another user's.
 void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                   void* securityAttributes, std::uint32_t creationDisposition,
                   std::uint32_t flagsAndAttributes, void* templateFile);
 // Makes sure the server of a pipe just opened runs as the current user;
-// fails as the open of fileName does, with the access denied code when it
-// does not.
+// fails as the open of fileName does, with the access denied code and the
+// reason when it does not.
 void PlatformCheckPipeServer(void* pipe, const UniChar* fileName);
 // Each result pointer may be null.
 void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,

@@ -24,8 +24,16 @@ std::string PipeDirectory() {
     if (!LookupEnvironment("TMPDIR", &directory) || directory.empty()) directory = "/tmp";
     directory.append("/rzpipe-").append(std::to_string(geteuid()));
   }
-  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  return directory;
+  for (;;) {
+    const size_t size = directory.size();
+    if (size > 1 && directory.back() == '/') {
+      directory.pop_back();
+    } else if (size > 2 && directory.compare(size - 2, 2, "/.") == 0) {
+      directory.pop_back();
+    } else {
+      return directory;
+    }
+  }
 }
 
 std::string EscapedName(const std::string& name) {
@@ -62,7 +70,8 @@ bool LocatePipe(LPCWSTR name, PipeLocation* out) {
   }
   try {
     out->directory = PipeDirectory();
-    out->socket = out->directory + "/" + EscapedName(pipe_name);
+    out->file = EscapedName(pipe_name);
+    out->socket = out->directory + "/" + out->file;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;

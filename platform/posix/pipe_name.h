@@ -11,9 +11,12 @@ namespace platform {
 
 struct PipeLocation {
   // RZ_PIPE_DIR when it is set and not empty, else
-  // "${TMPDIR:-/tmp}/rzpipe-<effective uid>".
+  // "${TMPDIR:-/tmp}/rzpipe-<effective uid>"; without trailing "/" and "/."
+  // components, so that its last component is the folder itself.
   std::string directory;
-  // The folder and NAME, a "/" in NAME written "%2F" and a "%" "%25".
+  // NAME, a "/" in it written "%2F" and a "%" "%25".
+  std::string file;
+  // The folder, "/" and the file.
   std::string socket;
 };
 

@@ -9,19 +9,27 @@
 
 namespace platform {
 
-// ERROR_SUCCESS when `directory` is a directory, not a symbolic link to one,
-// of the effective user, granting nothing to its group or others;
-// ERROR_FILE_NOT_FOUND when it is missing, else ERROR_ACCESS_DENIED or the
-// code of the failing lookup.
-DWORD CheckPipeDirectory(const std::string& directory);
+// A descriptor of the folder `directory` in `*fd`, opened without following
+// a symbolic link in its last component, when it is a directory of the
+// effective user granting nothing to its group or others: ERROR_SUCCESS.
+// ERROR_FILE_NOT_FOUND when it is missing, else ERROR_ACCESS_DENIED with
+// `*reason` naming the folder and what is wrong with it, or the code of the
+// failing call. The folder checked is the one the descriptor holds, so a
+// caller that reaches the pipe through it cannot be sent elsewhere. A
+// reason that cannot be written is left empty.
+DWORD OpenPipeDirectory(const std::string& directory, int* fd, std::string* reason);
 
 // A server's folder: made with mode 0700 when missing (not its parents),
 // then checked as above.
 DWORD PreparePipeDirectory(const std::string& directory);
 
 // ERROR_SUCCESS when the peer of the connected socket `fd` runs as the
-// effective user, else ERROR_ACCESS_DENIED.
-DWORD CheckPipePeer(int fd);
+// effective user, else ERROR_ACCESS_DENIED with `*reason` saying so.
+DWORD CheckPipePeer(int fd, std::string* reason);
+
+// Why the calling thread's last pipe open was refused for trust: empty when
+// it was not. Every pipe open sets it.
+std::string& PipeRefusal();
 
 }  // namespace platform
 

@@ -109,6 +109,8 @@ BOOL PlatformCheckPipeServer(HANDLE pipe) {
   return FALSE;
 }
 
+LPCWSTR PlatformPipeRefusal(void) { return nullptr; }
+
 LPSECURITY_ATTRIBUTES PlatformOwnerOnlySecurity(void) {
   static OwnerOnlySecurity* security = BuildOwnerOnlySecurity();
   if (security->error != ERROR_SUCCESS) {

@@ -35,30 +35,48 @@ class PipeTrustTest : public PipeTest {
 
 // The server listens in the folder; the case then changes the folder.
 TEST_F(PipeTrustTest, FolderMustBeTheUsersOwnAndClosed) {
+  // A link to the folder, named as the pipe folder with suffix.
+  const auto throughLink = [](const char* suffix) {
+    return [suffix](const std::string& f) {
+      std::string link = f + "-link";
+      symlink(f.c_str(), link.c_str());
+      setenv("RZ_PIPE_DIR", (link + suffix).c_str(), 1);
+    };
+  };
+  const std::string link = folder_ + "-link";
   const struct {
     const char* what;
     std::function<void(const std::string& folder)> change;
     bool needsRoot;
     DWORD error;
+    // What the refusal says after the folder's name.
+    std::string reason;
   } cases[] = {
-      {"mode 0700", [](const std::string&) {}, false, ERROR_SUCCESS},
+      {"mode 0700", [](const std::string&) {}, false, ERROR_SUCCESS, ""},
+      {"mode 0700, named with a trailing /./",
+       [](const std::string& f) { setenv("RZ_PIPE_DIR", (f + "/./").c_str(), 1); }, false,
+       ERROR_SUCCESS, ""},
       {"mode 0755", [](const std::string& f) { chmod(f.c_str(), 0755); }, false,
-       ERROR_ACCESS_DENIED},
+       ERROR_ACCESS_DENIED, "the pipe folder '" + folder_ + "' has mode 0755, open to other users"},
       {"mode 0710", [](const std::string& f) { chmod(f.c_str(), 0710); }, false,
-       ERROR_ACCESS_DENIED},
+       ERROR_ACCESS_DENIED, "the pipe folder '" + folder_ + "' has mode 0710, open to other users"},
       {"mode 0702", [](const std::string& f) { chmod(f.c_str(), 0702); }, false,
-       ERROR_ACCESS_DENIED},
-      {"symbolic link",
-       [](const std::string& f) {
-         std::string link = f + "-link";
-         symlink(f.c_str(), link.c_str());
-         setenv("RZ_PIPE_DIR", link.c_str(), 1);
-       },
-       false, ERROR_ACCESS_DENIED},
+       ERROR_ACCESS_DENIED, "the pipe folder '" + folder_ + "' has mode 0702, open to other users"},
+      {"symbolic link", throughLink(""), false, ERROR_ACCESS_DENIED,
+       "the pipe folder '" + link + "' is a symbolic link"},
+      {"symbolic link/", throughLink("/"), false, ERROR_ACCESS_DENIED,
+       "the pipe folder '" + link + "' is a symbolic link"},
+      {"symbolic link/.", throughLink("/."), false, ERROR_ACCESS_DENIED,
+       "the pipe folder '" + link + "' is a symbolic link"},
+      {"symbolic link/./", throughLink("/./"), false, ERROR_ACCESS_DENIED,
+       "the pipe folder '" + link + "' is a symbolic link"},
+      {"symbolic link/././/", throughLink("/././/"), false, ERROR_ACCESS_DENIED,
+       "the pipe folder '" + link + "' is a symbolic link"},
       {"another owner", [](const std::string& f) { chown(f.c_str(), kNobody, kNobody); }, true,
-       ERROR_ACCESS_DENIED},
+       ERROR_ACCESS_DENIED,
+       "the pipe folder '" + folder_ + "' belongs to user 65534, not to user 0"},
       {"missing", [](const std::string& f) { setenv("RZ_PIPE_DIR", (f + "-gone").c_str(), 1); },
-       false, ERROR_FILE_NOT_FOUND},
+       false, ERROR_FILE_NOT_FOUND, ""},
   };
   HANDLE server = CreateServer(kName);
   ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
@@ -75,17 +93,22 @@ TEST_F(PipeTrustTest, FolderMustBeTheUsersOwnAndClosed) {
       EXPECT_EQ(client, INVALID_HANDLE_VALUE);
       EXPECT_EQ(GetLastError(), c.error);
     }
+    const WCHAR* reason = PlatformPipeRefusal();
+    EXPECT_EQ(reason != nullptr ? WideText(reason) : WideText(), Widen(c.reason));
     chmod(folder_.c_str(), 0700);
     if (IsRoot()) chown(folder_.c_str(), 0, 0);
     unlink((folder_ + "-link").c_str());
     setenv("RZ_PIPE_DIR", folder_.c_str(), 1);
   }
-  // Only the trusted client reached the server; the refused ones never
+  // Only the trusted clients reached the server; the refused ones never
   // connected.
   Overlapped connect;
-  EXPECT_FALSE(ConnectNamedPipe(server, connect.get()));
-  EXPECT_EQ(GetLastError(), ERROR_PIPE_CONNECTED);
-  EXPECT_TRUE(DisconnectNamedPipe(server));
+  for (const auto& c : cases) {
+    if (c.error != ERROR_SUCCESS) continue;
+    EXPECT_FALSE(ConnectNamedPipe(server, connect.get()));
+    EXPECT_EQ(GetLastError(), ERROR_PIPE_CONNECTED);
+    EXPECT_TRUE(DisconnectNamedPipe(server));
+  }
   EXPECT_FALSE(ConnectNamedPipe(server, connect.get()));
   EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
   EXPECT_TRUE(CancelIoEx(server, connect.get()));
@@ -180,6 +203,9 @@ TEST_F(PipeTrustTest, ServerOfAnotherUserIsRefusedBeforeAnyByte) {
   SetLastError(kUnusedError);
   EXPECT_EQ(OpenClient(kName), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  const WCHAR* reason = PlatformPipeRefusal();
+  EXPECT_EQ(reason != nullptr ? WideText(reason) : WideText(),
+            Widen("the pipe's server runs as user 65534, not as user 0"));
   int connections = 0;
   int bytes = -1;
   server.Finish(&connections, &bytes);

@@ -14,6 +14,8 @@ class PipeFolder {
   PipeFolder();
   ~PipeFolder();
 
+  const std::filesystem::path& Path() const { return path_; }
+
   PipeFolder(const PipeFolder&) = delete;
   PipeFolder& operator=(const PipeFolder&) = delete;
 

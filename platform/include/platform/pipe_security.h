@@ -18,6 +18,14 @@ extern "C" {
 // same check, it is asked of the socket again.
 BOOL PlatformCheckPipeServer(HANDLE pipe);
 
+// Why the calling thread's last open of a pipe (CreateFileW) or its last
+// PlatformCheckPipeServer failed with ERROR_ACCESS_DENIED: the pipe folder
+// or the server and what is wrong with it. Null when the last
+// of them was not refused for trust, or when the platform does not tell
+// (Windows, which refuses a pipe without saying why). Valid until the
+// thread's next open or check of a pipe.
+LPCWSTR PlatformPipeRefusal(void);
+
 // The security attributes for CreateNamedPipeW that admit the calling
 // process's user only: on Windows a descriptor owned by that user whose DACL
 // grants all access to it alone, built once and kept for the process's

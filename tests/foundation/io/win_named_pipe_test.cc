@@ -353,9 +353,13 @@ TEST_F(WinNamedPipeTest, RefusesAPipeFolderThatIsNotPrivate) {
       ADD_FAILURE() << "opened";
     } catch (const system::RZAccessDenied& error) {
       EXPECT_EQ(error.Code(), 5);
-      const std::string expected =
-          std::string("CreateFile('") + server_.Name()->GetUTF8() + "') failed <5: ";
+      // The refusal names the folder and what is wrong with it.
+      const fs::path named = c.throughLink ? link : server_.Folder();
+      const std::string expected = std::string("CreateFile('") + server_.Name()->GetUTF8() +
+                                   "') failed: the pipe folder '" + named.string() + "' " +
+                                   (c.throughLink ? "is a symbolic link" : "has mode 07");
       EXPECT_TRUE(StartsWith(error.Message()->GetUTF8(), expected)) << error.Message()->GetUTF8();
+      EXPECT_NE(std::string(error.Message()->GetUTF8()).find(" <5: "), std::string::npos);
     }
   }
   fs::remove(link);

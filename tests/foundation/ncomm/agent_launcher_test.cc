@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,6 +25,10 @@
 #include "foundation/thread/synchronized.h"
 #include "launch_fixture.h"
 #include "platform/win32.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace rzfoundation {
 namespace ncomm {
@@ -210,6 +215,69 @@ TEST_F(AgentLauncherTest, APipeWhoseInstancesAreAllTakenCountsAsNoAgent) {
     EXPECT_EQ(recording_->Attempts(), "F");
   }
   CloseHandle(server);
+}
+#endif
+
+// A refusal for trust cannot be cured by an agent or by waiting: the
+// refusal reaches the caller, and starting the agent (which would fail here
+// with ShellExecuteEx's error) is never tried.
+TEST_F(AgentLauncherTest, AnAccessDeniedRefusalFailsAtOnceWithoutALaunch) {
+  RZRef<FunctionFactory> refusing(new FunctionFactory([]() -> io::IRZTimeoutChannel* {
+    system::RaiseSystemErrorFormat(ERROR_ACCESS_DENIED, "CreateFile('refused') failed: reason");
+  }));
+  data::IRZString* pipe = String(fake_agent::UniquePipeName("refused"));
+  AgentLauncher* launcher = AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0),
+                                                  Recording(refusing.Get()), 60);
+
+  const std::string message =
+      io::RaisedMessage<system::RZAccessDenied>([&] { launcher->CreateChannel(); });
+  EXPECT_EQ(message.rfind("CreateFile('refused') failed: reason <5: ", 0), 0u) << message;
+  EXPECT_EQ(recording_->Attempts(), "F");
+}
+
+#ifndef _WIN32
+// Where pipes live in a folder: one that is not private, or that another user
+// owns, refuses the pipe, and the launcher fails at once with the folder and
+// the reason in its message.
+TEST_F(AgentLauncherTest, APipeFolderThatIsNotOursFailsAtOnceWithoutALaunch) {
+  namespace fs = std::filesystem;
+  const fs::path& folder = folder_.Path();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool needsRoot;
+    std::string reason;
+  } cases[] = {
+      {"mode 0755",
+       [&] {
+         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+       },
+       false, "' has mode 0755, open to other users"},
+      {"another owner", [&] { ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0); }, true,
+       "' belongs to user 65534, not to user 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) continue;
+    c.change();
+    data::IRZString* pipe = String(fake_agent::UniquePipeName("foreign"));
+    AgentLauncher* launcher =
+        AgentLauncher::Create(MissingAgentPath(), AgentArguments(pipe, 0), Recording(pipe), 60);
+
+    const std::string message =
+        io::RaisedMessage<system::RZAccessDenied>([&] { launcher->CreateChannel(); });
+    const std::string expected = std::string("CreateFile('") + pipe->GetUTF8() +
+                                 "') failed: the pipe folder '" + folder.string() + c.reason +
+                                 " <5: ";
+    EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+    EXPECT_EQ(recording_->Attempts(), "F");
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    if (geteuid() == 0) {
+      EXPECT_EQ(chown(folder.c_str(), 0, 0), 0);
+    }
+  }
 }
 #endif
 
