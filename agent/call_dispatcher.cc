@@ -6,6 +6,7 @@
 #include "foundation/data/map_factory.h"
 #include "foundation/ncomm/nc_exception.h"
 #include "foundation/util/log.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace kwex {
 namespace hestal {
@@ -30,7 +31,7 @@ void CallDispatcher::Dispatch(rzfoundation::IRZType* message, ReplyWriter& reply
     reply.SendError(error.GetReason(), error.Message());
   } catch (const rzfoundation::base::IRZException& error) {
     if (reply.HasFailed()) throw;
-    util::LogAt(util::kLogError, "A call failed: %@", error.Message());
+    util::LogAt(util::kLogError, "A call failed: %@", util::LogSafeText(error.Message()));
     reply.SendError(StaticText(kInternalError), error.Message());
   }
 }
@@ -49,10 +50,10 @@ void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply) 
   }
   auto* handler = static_cast<ICallHandler*>(handlers_->Get(call));
   if (handler == nullptr) {
-    util::LogAt(util::kLogWarn, "Unknown call \"%@\"", call);
+    util::LogAt(util::kLogWarn, "Unknown call \"%@\"", util::LogSafeText(call));
     RaiseCallError(kUnknownCall, "Unknown call \"%@\"", call);
   }
-  util::LogAt(util::kLogDebug, "Call \"%@\"", call);
+  util::LogAt(util::kLogDebug, "Call \"%@\"", util::LogSafeText(call));
   reply.SendResult(handler->Handle(params, reply));
 }
 

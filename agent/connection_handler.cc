@@ -17,6 +17,7 @@
 #include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
 #include "foundation/util/log.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace kwex {
 namespace hestal {
@@ -67,7 +68,8 @@ void ConnectionHandler::Run() {
   } catch (const io::RZEndOfFile&) {
     util::LogAt(util::kLogInfo, "Connection %d: the client left without closing", number_);
   } catch (const rzfoundation::base::IRZException& error) {
-    util::LogAt(util::kLogWarn, "Connection %d ended: %@", number_, error.Message());
+    util::LogAt(util::kLogWarn, "Connection %d ended: %@", number_,
+                util::LogSafeText(error.Message()));
   }
   channel_->Close();
   tracker_->Remove(channel_.Get());
@@ -85,7 +87,7 @@ void ConnectionHandler::Serve() {
   }
   auto* client = dynamic_cast<data::IRZString*>(handshake->Get(RZ_LITERAL("client-id")));
   util::LogAt(util::kLogInfo, "Connection %d on %@ from %@", number_, pipeName_.Get(),
-              client != nullptr ? client : RZ_LITERAL("an unnamed client"));
+              client != nullptr ? util::LogSafeText(client) : RZ_LITERAL("an unnamed client"));
   serializer->Serialize(AgentHandshake())->Flush();
   for (;;) {
     // Each request's objects go with it, however long the client stays.

@@ -3,6 +3,7 @@
 #include "agent/call_params.h"
 #include "foundation/data/literal.h"
 #include "foundation/util/log.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace kwex {
 namespace hestal {
@@ -14,7 +15,7 @@ namespace util = rzfoundation::util;
 namespace {
 
 data::IRZMap* UnknownReference(const data::IRZString* reference) {
-  util::LogAt(util::kLogWarn, "Unknown identity reference %@", reference);
+  util::LogAt(util::kLogWarn, "Unknown identity reference %@", util::LogSafeText(reference));
   return StatusResult(IdentityHandler::kUnknownReference, RZ_LITERAL("Unknown reference"));
 }
 
@@ -53,7 +54,7 @@ data::IRZMap* IdentityHandler::Connect(const data::IRZMap* params) {
       RequiredNumber(params, RZ_LITERAL("productcycleinfo"))->IntValue();
   data::IRZString* reference = store_->Connect();
   util::LogAt(util::kLogInfo, "Identity connection %@ for session %@ (product cycle %d)", reference,
-              session, productCycle);
+              util::LogSafeText(session), productCycle);
   return StatusResult(0, reference);
 }
 
@@ -74,7 +75,8 @@ data::IRZMap* IdentityHandler::FetchAccessToken(const data::IRZMap* params) {
   data::IRZString* token = store_->IssueAccessToken(reference, clientId, clientSecret, userAccount,
                                                     serviceAccount, scope);
   if (token == nullptr) return UnknownReference(reference);
-  util::LogAt(util::kLogInfo, "Access token issued on %@ to client %@", reference, clientId);
+  util::LogAt(util::kLogInfo, "Access token issued on %@ to client %@", reference,
+              util::LogSafeText(clientId));
   return StatusResult(0, token);
 }
 
@@ -90,7 +92,7 @@ data::IRZMap* IdentityHandler::SetProxyCredentials(const data::IRZMap* params) {
   data::IRZString* userName = RequiredString(params, RZ_LITERAL("proxyusername"));
   data::IRZString* password = RequiredString(params, RZ_LITERAL("proxypassword"));
   const bool replaced = store_->SetProxyCredentials(userName, password);
-  util::LogAt(util::kLogInfo, "Proxy credentials set for %@", userName);
+  util::LogAt(util::kLogInfo, "Proxy credentials set for %@", util::LogSafeText(userName));
   return StatusResult(
       0, replaced ? RZ_LITERAL("Proxy credentials replaced") : RZ_LITERAL("Proxy credentials set"));
 }

@@ -3,6 +3,7 @@
 #include "agent/call_params.h"
 #include "foundation/data/literal.h"
 #include "foundation/util/log.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace kwex {
 namespace hestal {
@@ -22,7 +23,8 @@ data::IRZMap* WaitForEventHandler::Handle(const data::IRZMap* params, IProgressR
   data::IRZString* session = RequiredString(params, RZ_LITERAL("sessionid"));
   data::IRZList* events = queues_->Poll(session, holdSeconds_);
   if (events == nullptr) return StatusResult(0, nullptr);
-  util::LogAt(util::kLogDebug, "%d events for session %@", events->GetCount(), session);
+  util::LogAt(util::kLogDebug, "%d events for session %@", events->GetCount(),
+              util::LogSafeText(session));
   data::IRZMutableMap* results = StatusResult(0, RZ_LITERAL("ok"));
   results->Put(RZ_LITERAL("event"), events);
   return results;

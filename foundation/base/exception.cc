@@ -46,11 +46,13 @@ data::IRZString* RZException::Message() const { return message_; }
 
 util::IRZStackTrace* RZException::Trace() const { return trace_; }
 
-void RZException::Log(std::int32_t level) const {
+void RZException::Log(std::int32_t level) const { LogWithMessage(level, message_); }
+
+void RZException::LogWithMessage(std::int32_t level, const data::IRZString* message) const {
   if (trace_ != nullptr) {
-    util::LogAt(level, "%&: %@\nTrace: %@", this, message_, trace_);
+    util::LogAt(level, "%&: %@\nTrace: %@", this, message, trace_);
   } else {
-    util::LogAt(level, "%&: %@", this, message_);
+    util::LogAt(level, "%&: %@", this, message);
   }
 }
 

@@ -38,6 +38,11 @@ class RZException : public IRZException {
   util::IRZStackTrace* Trace() const override;
   void Log(std::int32_t level) const override;
 
+ protected:
+  // Log's line with message in place of Message(), for a subclass whose
+  // message must be changed before it is logged.
+  void LogWithMessage(std::int32_t level, const data::IRZString* message) const;
+
  private:
   data::IRZString* message_;
   util::IRZStackTrace* trace_;

@@ -20,6 +20,7 @@
 #include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
 #include "foundation/system/paths.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -66,7 +67,8 @@ data::IRZMap* ExchangeHandshake(io::IRZSerializer* serializer) {
   serializer->Serialize(ClientHandshake())->Flush();
   IRZType* reply = serializer->Deserialize();
   data::IRZMap* agentInfo = dynamic_cast<data::IRZMap*>(reply);
-  if (agentInfo == nullptr) base::RaiseException("Bad handshake: %@", reply);
+  if (agentInfo == nullptr)
+    base::RaiseException("Bad handshake: %@", util::LogSafeDescription(reply));
   return agentInfo;
 }
 

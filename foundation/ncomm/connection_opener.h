@@ -22,7 +22,8 @@ constexpr double kOpeningTimeout = 120.0;
 // another tag raises RZException "Bad ncomm stream (missing 'RZNC' tag)",
 // with another protocol RZException "Connection handshake failed (protocol:
 // %d)", with a handshake reply that is no map RZException "Bad handshake:
-// %@". A failed opening leaves the pipe to the caller's pool, which closes
+// %@" with the reply's description made fit for a log line
+// (util::LogSafeDescription). A failed opening leaves the pipe to the caller's pool, which closes
 // it.
 Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit,
                            double openingTimeout = kOpeningTimeout);

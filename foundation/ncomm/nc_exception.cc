@@ -1,6 +1,8 @@
 #include "foundation/ncomm/nc_exception.h"
 
+#include "foundation/base/autorelease_pool.h"
 #include "foundation/data/string.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -32,6 +34,12 @@ NCException& NCException::operator=(const NCException& other) {
 NCException::~NCException() { IRZType::Release(reason_); }
 
 data::IRZString* NCException::GetReason() const { return reason_; }
+
+void NCException::Log(std::int32_t level) const {
+  // The escaped copy goes with the line, whatever pool the catcher has.
+  base::AutoReleaseScope pool;
+  LogWithMessage(level, util::LogSafeText(Message()));
+}
 
 }  // namespace ncomm
 }  // namespace rzfoundation

@@ -1,5 +1,7 @@
 // NCException: an error the agent reported in answer to a request. The
-// message is the agent's text; the reason is its code for the error.
+// message is the agent's text, kept as it came for whoever reads it; the
+// reason is its code for the error. Its log line carries the text made fit
+// for one line (util::LogSafeText).
 #ifndef FOUNDATION_NCOMM_NC_EXCEPTION_H_
 #define FOUNDATION_NCOMM_NC_EXCEPTION_H_
 
@@ -18,6 +20,8 @@ class NCException : public base::RZException {
 
   // Borrowed; may be null.
   virtual data::IRZString* GetReason() const;
+
+  void Log(std::int32_t level) const override;
 
  private:
   data::IRZString* reason_;

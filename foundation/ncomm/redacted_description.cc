@@ -7,6 +7,7 @@
 #include "foundation/data/string.h"
 #include "foundation/data/utf16_builder.h"
 #include "foundation/ncomm/secret_keys.h"
+#include "foundation/util/log_safe_text.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -43,7 +44,7 @@ data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType*
 data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response,
                                              bool afterSecret) {
   if (afterSecret || AnswersWithSecret(call)) return data::MakeLiteral(kMask, sizeof kMask - 1);
-  return RedactedDescription(call, response);
+  return util::LogSafeText(RedactedDescription(call, response));
 }
 
 }  // namespace ncomm

@@ -26,7 +26,8 @@ data::IRZString* RedactedDescription(const data::IRZString* call, const IRZType*
 // where its secret is: "<redacted>" as a whole when call answers with a
 // secret (AnswersWithSecret) or when the stream has carried such an answer
 // before (afterSecret: the response may be a late piece of it), else
-// RedactedDescription. Autoreleased.
+// RedactedDescription made fit for one log line (util::LogSafeText: the
+// agent's line breaks escaped, a long text cut). Autoreleased.
 data::IRZString* RedactedResponseDescription(const data::IRZString* call, const IRZType* response,
                                              bool afterSecret);
 

@@ -209,6 +209,31 @@ TEST_F(ExecutableTest, ServesBothPipesOnlyOnceAndEndsWhenIdleWithoutLoggingSecre
   }
 }
 
+// What a client sends is quoted in the verbose log on one line, escaped and
+// bounded, so a line break in it forges no line of its own.
+TEST_F(ExecutableTest, AClientsTextForgesNoLineInTheVerboseLog) {
+  const AgentFiles agent = Launch({"--verbose", "-launchedbykwex"});
+  const std::uint32_t pid = AwaitPid(agent);
+  {
+    AgentClient main(mainPipe_.Get());
+    const RemoteError unknown =
+        main.CallFailing("no.such\r\n2026-12-22 21:37:36 : INFO  forged", MapOf({}));
+    EXPECT_EQ(unknown.reason, "kUnknownCall");
+    const std::string reference =
+        StringOf(main.Call("kwex.vuqconnect", MapOf({{"sessionid", Text("4242\n2026-12-22 forged")},
+                                                     {"productcycleinfo", Number(0)}})),
+                 "message");
+    EXPECT_FALSE(reference.empty());
+  }
+  const std::string text = AwaitEnd(agent, pid);
+  for (const char* line : {"Unknown call \"no.such\\r\\n2026-12-22 21:37:36 : INFO  forged\"",
+                           "for session 4242\\n2026-12-22 forged"}) {
+    EXPECT_TRUE(Contains(text, line)) << line << " in\n" << text;
+  }
+  EXPECT_FALSE(Contains(text, "\n2026-12-22")) << text;
+  EXPECT_FALSE(Contains(text, "\r2026-12-22")) << text;
+}
+
 // The pid file is there once both pipes listen, names the agent that serves
 // them, is left alone by a second agent that finds them served, and goes
 // when the agent ends.

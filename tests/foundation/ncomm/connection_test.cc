@@ -165,8 +165,8 @@ const Refusal kRefusals[] = {
     {"Protocol299", [] { return WithTag(StreamTag("RZNC", 299)); }, typeid(base::RZException),
      "Connection handshake failed (protocol: 299)"},
     {"ListAsHandshakeReply", [] { return Script().Greet(ListReply()); }, typeid(base::RZException),
-     "Bad handshake: <rzfoundation::data::MutableList 0X@> { count = 2, values = (\r\n"
-     "\t0 : map\r\n\t1 : 1\r\n) }"},
+     "Bad handshake: <rzfoundation::data::MutableList 0X@> { count = 2, values = (\\r\\n"
+     "\\t0 : map\\r\\n\\t1 : 1\\r\\n) }"},
     {"StringAsHandshakeReply", [] { return Script().Greet(RZ_LITERAL("hello")); },
      typeid(base::RZException), "Bad handshake: hello"},
     {"NullAsHandshakeReply", [] { return Script().Greet(data::Nil::Instance()); },

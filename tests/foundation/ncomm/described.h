@@ -21,6 +21,24 @@ inline std::string Described(const IRZType* object) {
   return WithoutAddresses(data::StringWithFormat("%@", object)->GetUTF8());
 }
 
+// description as a message about the agent's answer quotes it: on one line,
+// with its line breaks and tabs escaped.
+inline std::string AsQuoted(const std::string& description) {
+  std::string quoted;
+  for (const char c : description) {
+    if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted;
+}
+
 }  // namespace ncomm
 }  // namespace rzfoundation
 

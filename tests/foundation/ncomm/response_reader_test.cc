@@ -294,9 +294,9 @@ TEST_F(ResponseReaderTest, TheBadResponseTextQuotesTheCastAndTheWholeResponse) {
   EXPECT_EQ(WithoutAddresses(FailureThenInStep<base::RZException>()),
             "Bad response (Cannot cast <rzfoundation::data::Nil> to "
             "<rzfoundation::data::IRZMap>): <rzfoundation::data::MutableList 0X@> { count = 2, "
-            "values = (\r\n"
-            "\t0 : 0\r\n"
-            "\t1 : null\r\n"
+            "values = (\\r\\n"
+            "\\t0 : 0\\r\\n"
+            "\\t1 : null\\r\\n"
             ") }");
 }
 
@@ -372,7 +372,7 @@ TEST_F(ResponseReaderTest, AMistypedValueIsABadResponseAndKeepsTheStreamInStep) 
     const Bytes bad = Stream({c.response()});
     Receive(Stream({c.response(), FollowingResult()}));
     EXPECT_EQ(WithoutAddresses(FailureThenInStep<base::RZException>()),
-              std::string("Bad response (") + c.castText + "): " + DescribedAsRead(bad));
+              std::string("Bad response (") + c.castText + "): " + AsQuoted(DescribedAsRead(bad)));
   }
   EXPECT_TRUE(listener_.reports.empty());
 }
@@ -381,17 +381,17 @@ TEST_F(ResponseReaderTest, AFormatBeyondTwoIsUnknownAndKeepsTheStreamInStep) {
   Receive(Stream({Response(3, {}), FollowingResult()}));
   EXPECT_EQ(WithoutAddresses(FailureThenInStep<base::RZException>()),
             "Unknown response format: <rzfoundation::data::MutableList 0X@> { count = 2, "
-            "values = (\r\n"
-            "\t0 : 3\r\n"
-            "\t1 : <rzfoundation::data::MutableMap 0X@> { count = 0, pairs = (\r\n"
-            ") }\r\n"
+            "values = (\\r\\n"
+            "\\t0 : 3\\r\\n"
+            "\\t1 : <rzfoundation::data::MutableMap 0X@> { count = 0, pairs = (\\r\\n"
+            ") }\\r\\n"
             ") }");
   for (std::int64_t format : {-1, 1000, 2147483647}) {
     SCOPED_TRACE(format);
     const Bytes unknown = Stream({Response(format, {Str("response"), Str("ok")})});
     Receive(Stream({Response(format, {Str("response"), Str("ok")}), FollowingResult()}));
     EXPECT_EQ(WithoutAddresses(FailureThenInStep<base::RZException>()),
-              "Unknown response format: " + DescribedAsRead(unknown));
+              "Unknown response format: " + AsQuoted(DescribedAsRead(unknown)));
   }
 }
 
@@ -420,7 +420,7 @@ TEST_F(ResponseReaderTest, ACastFailingInsideTheListenerIsABadResponse) {
   EXPECT_EQ(WithoutAddresses(RaisedMessage<base::RZException>([this] { ReadResult(); })),
             "Bad response (Cannot cast <rzfoundation::data::UTF16String> to "
             "<rzfoundation::data::IRZList>): " +
-                DescribedAsRead(report));
+                AsQuoted(DescribedAsRead(report)));
   EXPECT_EQ(listener_.reports.size(), 1u);
 }
 

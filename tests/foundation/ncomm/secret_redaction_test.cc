@@ -316,7 +316,7 @@ TEST_F(SecretRedactionTest, OtherCallsQuoteTheirMessage) {
   IRZType* response = ListOf({Num(3), MapOf({Str("message"), Str("visible-message")})});
   EXPECT_EQ(WithoutAddresses(RaisedMessage<base::RZException>(
                 [&] { InterpretResponse(request, response, listener); })),
-            "Unknown response format: " + Described(response));
+            "Unknown response format: " + AsQuoted(Described(response)));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "hestalclient.h"
 #include "support/invocation_agent.h"
 #include "support/log_capture.h"
+#include "support/peer_texts.h"
 #include "support/reference_agent.h"
 #include "support/requests_received.h"
 #include "support/test_agent.h"
@@ -155,6 +156,37 @@ TEST_F(InvokeTest, MissingResponseIsNullUnloggedAndFailuresAreNullLogged) {
     } else {
       ExpectLogged(log, c.logged.c_str());
     }
+  }
+}
+
+// Answers each request with a remote error whose text is the peer text the
+// request names.
+std::vector<IRZType*> AnswerWithPeerText(IRZType* request) {
+  const std::string name = rzfoundation::CheckedCast<rzfoundation::data::IRZString>(
+                               test_agent::ParamsOf(request)->Get(RZ_LITERAL("qor.request")))
+                               ->GetUTF8();
+  for (const test_agent::PeerText& text : test_agent::PeerTexts()) {
+    if (name == text.name) {
+      rzfoundation::data::IRZString* why = test_agent::PeerString(text);
+      return {test_agent::Response(1, rzfoundation::data::MapWithKeysAndValues(
+                                          RZ_LITERAL("errReason"), RZ_LITERAL("kFailed"),
+                                          RZ_LITERAL("errWhy"), why, nullptr))};
+    }
+  }
+  return {test_agent::Error("kUnknownText", name.c_str())};
+}
+
+TEST_F(InvokeTest, ARemoteErrorsTextIsLoggedOnOneBoundedLine) {
+  TestAgent agent(mainPipe_, Script().Greet().Serve(AnswerWithPeerText));
+  for (const test_agent::PeerText& text : test_agent::PeerTexts()) {
+    SCOPED_TRACE(text.name);
+    char* response = reinterpret_cast<char*>(1);
+    const std::string log = CaptureLog([&] { response = Invoke("svc", "fn", text.name); });
+    EXPECT_EQ(response, nullptr);
+    EXPECT_EQ(CountErrorLines(log), 1) << log.substr(0, 300);
+    const std::string line = test_agent::LineWith(log, " : ERROR ");
+    EXPECT_NE(line.find("rzfoundation::ncomm::NCException: "), std::string::npos) << line;
+    test_agent::ExpectSafeLine(line, text);
   }
 }
 
