@@ -79,6 +79,8 @@ run_case() {
     output=$("$WINE" "$exe" --gtest_filter="$name" --gtest_brief=1 2>&1) || status=$?
     printf '%s\n' "$output"
     ((status != 0)) || return 0
+    # A case that ends without a word (Wine itself failing) still says how.
+    [[ -n $output ]] || echo "($name ended with status $status and no output)"
     [[ $output == *"$loader_fault"* ]] || return "$status"
     ((attempt == 2)) || {
       echo "(Wine's loader failed as the process ended: running $name again)"
