@@ -41,5 +41,8 @@ io::IRZTimeoutChannel* ByteChannel::SetTimeout(double seconds) {
   return this;
 }
 
+// Its reads never wait, so a deadline is only remembered as the time-out.
+io::IRZTimeoutChannel* ByteChannel::SetDeadline(double seconds) { return SetTimeout(seconds); }
+
 }  // namespace fuzz
 }  // namespace rzfoundation

@@ -29,6 +29,7 @@ class ByteChannel final : public io::IRZTimeoutChannel {
   void* GetHandle() const override;
   double GetTimeout() const override;
   IRZTimeoutChannel* SetTimeout(double seconds) override;
+  IRZTimeoutChannel* SetDeadline(double seconds) override;
 
   const Bytes& Written() const { return written_; }
 

@@ -43,7 +43,7 @@ void Open(const std::uint8_t* data, std::size_t size) {
       Bytes(data, data + size), 1 + static_cast<std::int64_t>(size % 16)));
   ncomm::Connection* connection = nullptr;
   try {
-    connection = ncomm::OpenConnection(factory.Get(), 0);
+    connection = ncomm::OpenConnection(factory->CreateChannel(), 0);
   } catch (const base::IRZException&) {
   }
   const Bytes& written = factory->LastChannel()->Written();

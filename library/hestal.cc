@@ -67,19 +67,28 @@ ncomm::NCService* QORHestal::GetCtrlService(bool reconnect, double launchTimeout
 }
 
 ncomm::NCService* QORHestal::GetMainService() {
+  // One thread at a time builds the service; the others wait here, outside
+  // the manager's monitor, which Shutdown needs while the building waits
+  // for the agent.
+  rzfoundation::thread::CriticalSectionHold building(mainServiceBuild_);
+  if (ncomm::NCService* service = ExistingMainService()) return service;
+  if (rzfoundation::system::IRZEnvironment::Shared()->GetEnv(RZ_LITERAL("qor_debug"), nullptr) ==
+      nullptr) {
+    GetCtrlService(false, kLaunchTimeout)
+        ->Execute(ncomm::NCRequest::Create(RZ_LITERAL("qor_start_jvm")))
+        ->GetResults();
+  }
   RZSynchronized hold(this);
   RefuseWhileTerminating();
-  if (mainService_ == nullptr) {
-    if (rzfoundation::system::IRZEnvironment::Shared()->GetEnv(RZ_LITERAL("qor_debug"), nullptr) ==
-        nullptr) {
-      GetCtrlService(false, kLaunchTimeout)
-          ->Execute(ncomm::NCRequest::Create(RZ_LITERAL("qor_start_jvm")))
-          ->GetResults();
-    }
-    mainService_ = Retain(ncomm::NCService::Create(
-        YAVDriveSupport::Create()->CreateDefaultPipeFactory(), kMainConnections, 0));
-  }
+  mainService_ = Retain(ncomm::NCService::Create(
+      YAVDriveSupport::Create()->CreateDefaultPipeFactory(), kMainConnections, 0));
   return AutoRelease(Retain(mainService_));
+}
+
+ncomm::NCService* QORHestal::ExistingMainService() {
+  RZSynchronized hold(this);
+  RefuseWhileTerminating();
+  return mainService_ != nullptr ? AutoRelease(Retain(mainService_)) : nullptr;
 }
 
 void QORHestal::Shutdown() {

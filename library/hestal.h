@@ -5,13 +5,17 @@
 // further use, closes both services, wakes the event thread and joins it.
 //
 // The manager is its own monitor; a service's monitor and a launcher's are
-// taken inside it, never the other way round.
+// taken inside it, never the other way round. Building the main service
+// runs a request on the control service under a lock of its own, taken
+// before the manager's, so that Shutdown, which needs the manager's monitor,
+// can cut that request.
 #ifndef LIBRARY_HESTAL_H_
 #define LIBRARY_HESTAL_H_
 
 #include <atomic>
 
 #include "foundation/base/type.h"
+#include "foundation/thread/critical_section.h"
 
 namespace rzfoundation {
 namespace data {
@@ -77,9 +81,15 @@ class QORHestal final : public IQORHestal {
   // released.
   ~QORHestal() override;
 
+  // The main service, autoreleased, or null before it is built; refuses
+  // once terminating.
+  rzfoundation::ncomm::NCService* ExistingMainService();
   void CloseMainService();
   void WakeEventThreadAndCloseControlService();
 
+  // Held while the main service is built.
+  rzfoundation::thread::CriticalSection mainServiceBuild_;
+  // One count each; guarded by the manager's monitor.
   rzfoundation::ncomm::NCService* controlService_;
   rzfoundation::ncomm::NCService* mainService_;
   std::atomic<bool> terminating_;

@@ -9,11 +9,15 @@ namespace io {
 
 class IRZTimeoutChannel : public IRZChannel {
  public:
-  // Seconds; 0 means no limit.
+  // Seconds, as last given to SetTimeout or SetDeadline; 0 means no limit.
   virtual double GetTimeout() const = 0;
   // Applies to each wait on its own, not to a whole exchange. Returns the
   // channel.
   virtual IRZTimeoutChannel* SetTimeout(double seconds) = 0;
+  // Applies to all waits from now on together, until the next SetTimeout or
+  // SetDeadline: once seconds have passed, a wait fails at once as one that
+  // outlasts its time-out does. 0 means no limit. Returns the channel.
+  virtual IRZTimeoutChannel* SetDeadline(double seconds) = 0;
 };
 
 }  // namespace io

@@ -91,10 +91,30 @@ void* WinNamedPipe::GetHandle() const { return handle_.load(); }
 
 double WinNamedPipe::GetTimeout() const { return timeout_; }
 
-IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
+namespace {
+
+void CheckTimeout(double seconds) {
   if (std::isnan(seconds)) base::RaiseIllegalArgument("timeout is not a number");
   if (seconds < 0) base::RaiseIllegalArgument("timeout < 0");
+}
+
+}  // namespace
+
+IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
+  CheckTimeout(seconds);
   timeout_ = seconds;
+  deadline_.reset();
+  return this;
+}
+
+IRZTimeoutChannel* WinNamedPipe::SetDeadline(double seconds) {
+  CheckTimeout(seconds);
+  timeout_ = seconds;
+  if (seconds == 0) {
+    deadline_.reset();
+  } else {
+    deadline_.emplace(seconds);
+  }
   return this;
 }
 
@@ -133,6 +153,7 @@ void WinNamedPipe::AwaitCompletion(void* event) {
 }
 
 std::uint32_t WinNamedPipe::WaitMilliseconds() const {
+  if (deadline_) return deadline_->RemainingMilliseconds();
   return timeout_ == 0 ? thread::kInfiniteWait : thread::ToMilliseconds(timeout_);
 }
 

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "foundation/io/named_pipe.h"
+#include "foundation/thread/deadline.h"
 
 namespace rzfoundation {
 namespace io {
@@ -49,6 +51,8 @@ class WinNamedPipe final : public IRZNamedPipe {
   // RZIllegalArgument "timeout < 0", one that is not a number
   // RZIllegalArgument "timeout is not a number".
   IRZTimeoutChannel* SetTimeout(double seconds) override;
+  // Raises as SetTimeout does for a value it refuses.
+  IRZTimeoutChannel* SetDeadline(double seconds) override;
 
   IRZNamedPipe* WithOutputBuffer() override;
   std::uint32_t GetOutputBufferSize() const override;
@@ -69,6 +73,9 @@ class WinNamedPipe final : public IRZNamedPipe {
 
   data::IRZString* const name_;
   double timeout_;
+  // Set while the time-out bounds all waits together: the waits of one
+  // thread, like timeout_.
+  std::optional<thread::Deadline> deadline_;
   void* readEvent_;
   void* writeEvent_;
   std::atomic<void*> handle_;

@@ -14,8 +14,8 @@
 #include "foundation/system/paths.h"
 #include "foundation/system/sys_error.h"
 #include "foundation/system/win32_calls.h"
-#include "foundation/thread/native_thread.h"
 #include "foundation/thread/synchronized.h"
+#include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
 
 namespace rzfoundation {
@@ -48,19 +48,23 @@ AgentLauncher* AgentLauncher::Create(const data::IRZString* agentPath,
   if (pollInterval <= 0) base::RaiseIllegalArgument("Bad poll interval: %f", pollInterval);
   RZRef<data::IRZString> path(agentPath->Clone());
   RZRef<data::IRZList> arguments(launchArguments->Clone());
+  void* interrupted = win32::CreateEventW(true, false, nullptr, nullptr);
   return AutoRelease(new AgentLauncher(path.Detach(), arguments.Detach(), Retain(innerFactory),
-                                       timeout, pollInterval));
+                                       timeout, pollInterval, interrupted));
 }
 
 AgentLauncher::AgentLauncher(data::IRZString* agentPath, data::IRZList* launchArguments,
-                             INCChannelFactory* innerFactory, double timeout, double pollInterval)
+                             INCChannelFactory* innerFactory, double timeout, double pollInterval,
+                             void* interrupted)
     : agentPath_(agentPath),
       launchArguments_(launchArguments),
       innerFactory_(innerFactory),
       timeout_(timeout),
-      pollInterval_(pollInterval) {}
+      pollInterval_(pollInterval),
+      interrupted_(interrupted) {}
 
 AgentLauncher::~AgentLauncher() {
+  win32::CloseHandle(interrupted_);
   Release(innerFactory_);
   Release(launchArguments_);
   Release(agentPath_);
@@ -68,14 +72,17 @@ AgentLauncher::~AgentLauncher() {
 
 io::IRZTimeoutChannel* AgentLauncher::CreateChannel() {
   thread::RZSynchronized hold(this);
+  RaiseIfInterrupted(0);
   if (io::IRZTimeoutChannel* channel = TryCreateChannel()) return channel;
   StartAgent();
   for (std::uint32_t poll = PollCount(timeout_, pollInterval_); poll > 0; --poll) {
-    thread::Thread::Sleep(pollInterval_);
+    RaiseIfInterrupted(thread::ToMilliseconds(pollInterval_));
     if (io::IRZTimeoutChannel* channel = TryCreateChannel()) return channel;
   }
   return innerFactory_->CreateChannel();
 }
+
+void AgentLauncher::Interrupt() { win32::SetEvent(interrupted_); }
 
 io::IRZTimeoutChannel* AgentLauncher::TryCreateChannel() {
   RZRef<io::IRZTimeoutChannel> channel;
@@ -93,6 +100,12 @@ io::IRZTimeoutChannel* AgentLauncher::TryCreateChannel() {
     }
   }
   return channel.AutoRelease();
+}
+
+void AgentLauncher::RaiseIfInterrupted(std::uint32_t milliseconds) const {
+  if (win32::WaitForSingleObject(interrupted_, milliseconds) == WAIT_OBJECT_0) {
+    base::RaiseIllegalState("Agent launch interrupted");
+  }
 }
 
 void AgentLauncher::StartAgent() const {

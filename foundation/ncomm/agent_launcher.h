@@ -6,9 +6,12 @@
 // The launcher is its own monitor and admits one CreateChannel at a time, so
 // that two connections that both find the agent missing start it once. A
 // caller that holds the monitor of a service takes the launcher's inside it,
-// never the other way round.
+// never the other way round. Interrupt takes no monitor: it sets an event
+// that the waits between attempts wait on.
 #ifndef FOUNDATION_NCOMM_AGENT_LAUNCHER_H_
 #define FOUNDATION_NCOMM_AGENT_LAUNCHER_H_
+
+#include <cstdint>
 
 #include "foundation/ncomm/channel_factory.h"
 
@@ -45,28 +48,39 @@ class AgentLauncher final : public INCChannelFactory {
   // once; a launch argument that is no string RZBadCast. A pipe refused for
   // trust (RZAccessDenied: a folder or a server of another user) fails the
   // call at once with that refusal, before any launch: waiting cannot cure it.
+  // Once interrupted, raises RZIllegalState "Agent launch interrupted"
+  // instead of its next attempt.
   io::IRZTimeoutChannel* CreateChannel() override;
+  // Ends the wait between two attempts at once; the launcher stays
+  // interrupted.
+  void Interrupt() override;
 
   // The seconds given at creation.
   double GetTimeout() const { return timeout_; }
   double GetPollInterval() const { return pollInterval_; }
 
  private:
-  // Takes over the counts of its arguments.
+  // Takes over the counts of its arguments and the handle interrupted.
   AgentLauncher(data::IRZString* agentPath, data::IRZList* launchArguments,
-                INCChannelFactory* innerFactory, double timeout, double pollInterval);
+                INCChannelFactory* innerFactory, double timeout, double pollInterval,
+                void* interrupted);
   ~AgentLauncher() override;
 
   // The inner factory's channel, or null in place of its failure; a refusal
   // for trust is raised.
   io::IRZTimeoutChannel* TryCreateChannel();
   void StartAgent() const;
+  // Waits up to milliseconds for an interruption, and raises once there is
+  // one.
+  void RaiseIfInterrupted(std::uint32_t milliseconds) const;
 
   data::IRZString* const agentPath_;
   data::IRZList* const launchArguments_;
   INCChannelFactory* const innerFactory_;
   const double timeout_;
   const double pollInterval_;
+  // A manual-reset event, set for good by Interrupt; owned.
+  void* const interrupted_;
 };
 
 }  // namespace ncomm

@@ -15,6 +15,10 @@ class INCChannelFactory : public IRZType {
  public:
   // A new channel, autoreleased.
   virtual io::IRZTimeoutChannel* CreateChannel() = 0;
+  // From any thread, without a lock of the caller's: makes a CreateChannel
+  // that waits on another thread give up soon, and every later one at once.
+  // A factory that never waits has nothing to do.
+  virtual void Interrupt() {}
 };
 
 }  // namespace ncomm

@@ -4,6 +4,7 @@
 
 #include "foundation/base/checked_cast.h"
 #include "foundation/base/raise.h"
+#include "foundation/data/checks.h"
 #include "foundation/data/format.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/literal.h"
@@ -15,7 +16,6 @@
 #include "foundation/io/read_fully.h"
 #include "foundation/io/serializer.h"
 #include "foundation/io/timeout_channel.h"
-#include "foundation/ncomm/channel_factory.h"
 #include "foundation/ncomm/connection.h"
 #include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
@@ -74,10 +74,10 @@ data::IRZMap* ExchangeHandshake(io::IRZSerializer* serializer) {
 
 }  // namespace
 
-Connection* OpenConnection(INCChannelFactory* factory, std::int32_t requestLimit,
+Connection* OpenConnection(io::IRZTimeoutChannel* channel, std::int32_t requestLimit,
                            double openingTimeout) {
-  io::IRZTimeoutChannel* channel = factory->CreateChannel();
-  channel->SetTimeout(openingTimeout);
+  data::CheckNotNull(channel);
+  channel->SetDeadline(openingTimeout);
   io::BufferedReader* reader = io::BufferedReader::WithChannel(channel, kStreamBufferSize);
   io::IRZChannel* writer = io::BufferedWriter::WithChannel(channel, kStreamBufferSize);
   ExchangeTag(reader, writer);

@@ -6,6 +6,7 @@
 #include "foundation/data/list_factory.h"
 #include "foundation/data/mutable_map.h"
 #include "foundation/data/string.h"
+#include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/channel_factory.h"
 #include "foundation/ncomm/connection.h"
 #include "foundation/ncomm/connection_opener.h"
@@ -56,9 +57,12 @@ NCService::NCService(INCChannelFactory* factory, std::int32_t maxConnections,
       maxRequests_(maxRequests),
       openCount_(0),
       idle_(idle),
-      all_(all) {}
+      all_(all),
+      opening_(nullptr),
+      cut_(false) {}
 
 NCService::~NCService() {
+  Release(opening_);
   Release(all_);
   Release(idle_);
   Release(factory_);
@@ -94,6 +98,8 @@ bool NCService::IsOpen() const {
 }
 
 void NCService::Dispose(bool force) {
+  // The opening holds the monitor for as long as the agent takes.
+  if (force) CutOpening();
   thread::RZSynchronized hold(this);
   if (idle_ != nullptr) {
     while (idle_->GetCount() > 0) {
@@ -102,8 +108,6 @@ void NCService::Dispose(bool force) {
     }
     Release(idle_);
     idle_ = nullptr;
-    Release(factory_);
-    factory_ = nullptr;
   }
   if (force) {
     for (std::int32_t i = 0; i < all_->GetCount(); ++i) {
@@ -129,7 +133,7 @@ Connection* NCService::AcquireConnection() {
       continue;
     }
     if (openCount_ < maxConnections_) {
-      Connection* connection = OpenConnection(factory_, maxRequests_);
+      Connection* connection = OpenNewConnection();
       Append(all_, connection);
       ++openCount_;
       return Retain(connection);
@@ -148,6 +152,46 @@ void NCService::ReleaseConnection(Connection* connection) {
     Discard(connection);
   }
   hold.Notify();
+}
+
+Connection* NCService::OpenNewConnection() {
+  RaiseIfCut(nullptr);
+  RZRef<io::IRZTimeoutChannel> channel(RetainRef(factory_->CreateChannel()));
+  RaiseIfCut(channel.Get());
+  // Once the opening has ended, however, its channel is not the one to cut.
+  auto forget = [this] {
+    thread::CriticalSectionHold cut(cutLock_);
+    Release(opening_);
+    opening_ = nullptr;
+  };
+  Connection* connection = nullptr;
+  try {
+    connection = OpenConnection(channel.Get(), maxRequests_);
+  } catch (...) {
+    forget();
+    channel->Close();
+    throw;
+  }
+  forget();
+  return connection;
+}
+
+void NCService::RaiseIfCut(io::IRZTimeoutChannel* channel) {
+  thread::CriticalSectionHold cut(cutLock_);
+  if (cut_) {
+    if (channel != nullptr) channel->Close();
+    base::RaiseIllegalState("NCService already disposed.");
+  }
+  if (channel != nullptr) opening_ = Retain(channel);
+}
+
+void NCService::CutOpening() {
+  {
+    thread::CriticalSectionHold cut(cutLock_);
+    cut_ = true;
+    if (opening_ != nullptr) opening_->Close();
+  }
+  factory_->Interrupt();
 }
 
 void NCService::Discard(Connection* connection) {

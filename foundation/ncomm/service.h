@@ -10,11 +10,16 @@
 #include <cstdint>
 
 #include "foundation/base/type.h"
+#include "foundation/thread/critical_section.h"
 
 namespace rzfoundation {
 namespace data {
 class IRZMutableList;
 }  // namespace data
+
+namespace io {
+class IRZTimeoutChannel;
+}  // namespace io
 
 namespace ncomm {
 
@@ -39,7 +44,9 @@ class INCService : public IRZType {
 
 // The service is its own monitor. It holds the monitor while it opens a
 // connection, so a slow agent start holds up every thread that wants a new
-// one, and the channel factory's own lock is taken inside it.
+// one, and the channel factory's own lock is taken inside it. A Dispose by
+// force first cuts that opening without the monitor: it interrupts the
+// factory and closes the channel being opened, which cutLock_ keeps known.
 class NCService final : public INCService {
  public:
   // Autoreleased; holds factory. Connections are opened when needed, at most
@@ -59,7 +66,10 @@ class NCService final : public INCService {
   INCResult* Execute(INCRequest* request, INCListener& listener) override;
   INCResult* Execute(INCRequest* request) override;
   bool IsOpen() const override;
-  // Idle connections close at once; a second call only waits again.
+  // Idle connections close at once; a second call only waits again. With
+  // force, an opening under way is cut too, an agent launch among it, so
+  // that the call returns once the threads under way have seen their
+  // failures.
   void Dispose(bool force) override;
 
  private:
@@ -72,16 +82,34 @@ class NCService final : public INCService {
   // one while there is room, else the next to come back.
   Connection* AcquireConnection();
   void ReleaseConnection(Connection* connection);
+  // Inside the monitor: the factory's channel, opened as a connection.
+  Connection* OpenNewConnection();
   // Inside the monitor.
   void Discard(Connection* connection);
+  // Raises RZIllegalState once cut, closing channel if there is one; else
+  // makes channel, if any, the one a cut closes.
+  void RaiseIfCut(io::IRZTimeoutChannel* channel);
+  // Without the monitor: interrupts the factory and closes the channel being
+  // opened; an opening that starts later fails at once.
+  void CutOpening();
 
-  INCChannelFactory* factory_;
+  // Owned; kept until the service goes, for a Dispose that comes while
+  // another runs.
+  INCChannelFactory* const factory_;
   const std::int32_t maxConnections_;
   const std::int32_t maxRequests_;
   std::int32_t openCount_;
   // Null once the service is disposed.
   data::IRZMutableList* idle_;
   data::IRZMutableList* const all_;
+
+  // Guards opening_ and cut_; held only for moments, never while waiting.
+  thread::CriticalSection cutLock_;
+  // The channel of the connection being opened, owned while it is; null
+  // otherwise. Guarded by cutLock_.
+  io::IRZTimeoutChannel* opening_;
+  // Set by a Dispose by force. Guarded by cutLock_.
+  bool cut_;
 };
 
 }  // namespace ncomm

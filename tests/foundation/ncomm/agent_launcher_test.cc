@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "foundation/thread/synchronized.h"
 #include "launch_fixture.h"
 #include "platform/win32.h"
+#include "support/wait.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -370,6 +372,31 @@ TEST_F(AgentLauncherTest, AServiceOpensItsConnectionsInsideTheLauncherWhichStart
   EXPECT_EQ(attempts.back(), 'S');
   EXPECT_EQ(attemptsHoldingBoth, attempts.size());
   service->Dispose(false);
+}
+
+// A service disposed by force while its launcher waits between attempts
+// on an agent that never serves: the wait ends at once, the request fails
+// with the interruption, and the launcher stays interrupted. The launcher
+// would otherwise go on trying for ten minutes.
+TEST_F(AgentLauncherTest, ADisposeByForceCutsTheWaitBetweenAttempts) {
+  data::IRZString* pipe = String(fake_agent::UniquePipeName("unserved"));
+  AgentLauncher* launcher = AgentLauncher::Create(AgentPath(), AgentArguments(AgentPipe(), 0),
+                                                  Recording(pipe), 600, kTestPollInterval);
+  NCService* service = NCService::Create(launcher, 2, 0);
+  std::future<std::string> request =
+      std::async(std::launch::async, [service] { return Executed(service, "never"); });
+  ASSERT_TRUE(test_agent::WaitUntil("the launcher to poll",
+                                    [&] { return recording_->Attempts().size() >= 3; }));
+
+  std::future<void> disposal =
+      std::async(std::launch::async, [service] { service->Dispose(true); });
+  ASSERT_EQ(disposal.wait_for(test_agent::kPatience), std::future_status::ready);
+  ASSERT_EQ(request.wait_for(test_agent::kPatience), std::future_status::ready);
+  EXPECT_EQ(request.get(), "Agent launch interrupted");
+  const std::size_t attempts = recording_->Attempts().size();
+  EXPECT_EQ(io::RaisedMessage<base::RZIllegalState>([&] { launcher->CreateChannel(); }),
+            "Agent launch interrupted");
+  EXPECT_EQ(recording_->Attempts().size(), attempts);
 }
 
 TEST_F(AgentLauncherTest, CreationChecksItsArguments) {

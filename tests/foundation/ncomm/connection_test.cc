@@ -189,7 +189,7 @@ TEST_P(RefusalTest, OpeningFailsWithItsMessage) {
   const Refusal& refusal = GetParam();
   StartAgent(refusal.script());
   try {
-    OpenConnection(Factory(), 0);
+    OpenConnection(Factory()->CreateChannel(), 0);
     ADD_FAILURE() << "the connection opened";
   } catch (const base::RZException& exception) {
     EXPECT_EQ(typeid(exception), refusal.exception) << typeid(exception).name();
@@ -206,7 +206,7 @@ TEST_F(ConnectionTest, RefusedTagStopsBeforeTheHandshake) {
   StartAgent(WithTag(StreamTag("RZNX", 300)));
   {
     base::AutoReleaseScope scope;
-    EXPECT_THROW(OpenConnection(Factory(), 0), base::RZException);
+    EXPECT_THROW(OpenConnection(Factory()->CreateChannel(), 0), base::RZException);
   }
   ASSERT_TRUE(Agent().AwaitEnd(0));
   EXPECT_EQ(Agent().Record(0).rest, "");
@@ -219,7 +219,7 @@ TEST_F(ConnectionTest, AcceptsAnyMapAsHandshakeReply) {
                                                    RZ_LITERAL("features"),
                                                    data::ListWithItems(2, nested), nullptr))
                  .Answer({test_agent::Result(data::MapWithKeysAndValues(nullptr, nullptr))}));
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   connection->Send(ListReply());
   EXPECT_TRUE(CheckedCast<data::IRZList>(connection->Receive())->GetCount() == 2);
   EXPECT_TRUE(connection->IsReusable());
@@ -229,7 +229,7 @@ TEST_F(ConnectionTest, CloseSendsTheNullValueOnce) {
   StartAgent(Script().Greet());
   {
     base::AutoReleaseScope scope;
-    Connection* connection = OpenConnection(Factory(), 0);
+    Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
     connection->Close();
     connection->Close();
   }
@@ -239,7 +239,7 @@ TEST_F(ConnectionTest, CloseSendsTheNullValueOnce) {
 
 TEST_F(ConnectionTest, ClosingAfterTheAgentHasGoneRaisesNothing) {
   StartAgent(Script().Greet().Close());
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   ASSERT_TRUE(Agent().AwaitEnd(0));
   EXPECT_NO_THROW(connection->Close());
 }
@@ -247,14 +247,14 @@ TEST_F(ConnectionTest, ClosingAfterTheAgentHasGoneRaisesNothing) {
 // Whatever fails a transfer leaves the stream out of step.
 TEST_F(ConnectionTest, FailedReceiveEndsReuse) {
   StartAgent(Script().Greet().Close());
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   EXPECT_THROW(connection->Receive(), io::RZEndOfFile);
   EXPECT_FALSE(connection->IsReusable());
 }
 
 TEST_F(ConnectionTest, FailedSendEndsReuse) {
   StartAgent(Script().Greet().Close());
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   ASSERT_TRUE(Agent().AwaitEnd(0));
   // A pipe may take one write after its far end has gone; the next fails.
   EXPECT_THROW(
@@ -269,7 +269,7 @@ TEST_F(ConnectionTest, FailedSendEndsReuse) {
 TEST_F(ConnectionTest, RefusedTimeoutKeepsTheConnection) {
   StartAgent(
       Script().Greet().Answer({test_agent::Result(data::MapWithKeysAndValues(nullptr, nullptr))}));
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   EXPECT_NO_THROW(connection->SetTimeout(-1.0));
   connection->Send(ListReply());
   EXPECT_NO_THROW(connection->Receive());
@@ -278,7 +278,7 @@ TEST_F(ConnectionTest, RefusedTimeoutKeepsTheConnection) {
 
 TEST_F(ConnectionTest, RequestLimitEndsReuseAtItsLastRequest) {
   StartAgent(Script().Greet());
-  Connection* connection = OpenConnection(Factory(), 2);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 2);
   connection->CountRequest(RZ_LITERAL("call"));
   EXPECT_TRUE(connection->IsReusable());
   connection->CountRequest(RZ_LITERAL("call"));
@@ -287,7 +287,7 @@ TEST_F(ConnectionTest, RequestLimitEndsReuseAtItsLastRequest) {
 
 TEST_F(ConnectionTest, NoRequestLimitKeepsReusing) {
   StartAgent(Script().Greet());
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   for (int i = 0; i < 100; ++i) connection->CountRequest(RZ_LITERAL("call"));
   EXPECT_TRUE(connection->IsReusable());
 }
@@ -297,7 +297,7 @@ TEST_F(ConnectionTest, LargeValueArrivesWhole) {
   StartAgent(Script().Greet().ReceiveValue());
   const std::string text(20000, 'v');
   data::IRZString* value = data::StringWithUTF8(text.c_str());
-  Connection* connection = OpenConnection(Factory(), 0);
+  Connection* connection = OpenConnection(Factory()->CreateChannel(), 0);
   connection->Send(value);
   ASSERT_TRUE(Agent().AwaitReceived(0, 3));
   const ConnectionRecord record = Agent().Record(0);
@@ -307,35 +307,36 @@ TEST_F(ConnectionTest, LargeValueArrivesWhole) {
 
 TEST_F(ConnectionTest, FactoryFailurePropagates) {
   // No agent serves the pipe.
-  EXPECT_THROW(OpenConnection(Factory(), 0), io::RZFileNotFound);
+  EXPECT_THROW(OpenConnection(Factory()->CreateChannel(), 0), io::RZFileNotFound);
 }
-
-// A factory over another that keeps the last channel it made.
-class KeepingFactory final : public INCChannelFactory {
- public:
-  explicit KeepingFactory(INCChannelFactory* inner) : inner_(RetainRef(inner)) {}
-
-  io::IRZTimeoutChannel* CreateChannel() override {
-    io::IRZTimeoutChannel* channel = inner_->CreateChannel();
-    last_ = RetainRef(channel);
-    return channel;
-  }
-  io::IRZTimeoutChannel* Last() const { return last_.Get(); }
-
- private:
-  const RZRef<INCChannelFactory> inner_;
-  RZRef<io::IRZTimeoutChannel> last_;
-};
 
 // The opening leaves its limit on the channel, so that is where it shows.
 TEST_F(ConnectionTest, TheOpeningWaitsTwoMinutesUnlessToldOtherwise) {
   EXPECT_EQ(kOpeningTimeout, 120.0);
   StartAgent({Script().Greet(), Script().Greet()});
-  RZRef<KeepingFactory> factory(new KeepingFactory(Factory()));
-  OpenConnection(factory.Get(), 0);
-  EXPECT_EQ(factory->Last()->GetTimeout(), kOpeningTimeout);
-  OpenConnection(factory.Get(), 0, 7.5);
-  EXPECT_EQ(factory->Last()->GetTimeout(), 7.5);
+  io::IRZTimeoutChannel* channel = Factory()->CreateChannel();
+  OpenConnection(channel, 0);
+  EXPECT_EQ(channel->GetTimeout(), kOpeningTimeout);
+  channel = Factory()->CreateChannel();
+  OpenConnection(channel, 0, 7.5);
+  EXPECT_EQ(channel->GetTimeout(), 7.5);
+}
+
+// The limit is one for the whole opening: an agent that sends its tag a byte
+// at a time, each well within the limit, still fails the opening once the
+// limit has passed since it began.
+TEST_F(ConnectionTest, AnAgentThatDripsItsOpeningFailsItOnceTheWholeLimitHasPassed) {
+  Script drip = Script().ReceiveBytes(8);
+  for (char byte : StreamTag()) drip.SendBytes(std::string(1, byte)).Delay(0.1);
+  StartAgent(drip.ReceiveValue().SendValue(data::MapWithKeysAndValues(nullptr, nullptr)));
+  base::AutoReleaseScope scope;
+  EXPECT_EQ(io::RaisedMessage<io::RZTimeOut>(
+                [&] { OpenConnection(Factory()->CreateChannel(), 0, 0.35); }),
+            "Pipe operation timed out");
+}
+
+TEST_F(ConnectionTest, ANullChannelIsRefused) {
+  EXPECT_THROW(OpenConnection(nullptr, 0), base::RZNullPtr);
 }
 
 // An agent that goes silent while the connection opens holds it up no
@@ -346,7 +347,8 @@ TEST_F(ConnectionTest, ASilentAgentFailsTheOpeningOnceItsLimitRunsOut) {
   for (const char* silentAt : {"the tag", "the handshake reply"}) {
     SCOPED_TRACE(silentAt);
     base::AutoReleaseScope scope;
-    EXPECT_EQ(io::RaisedMessage<io::RZTimeOut>([&] { OpenConnection(Factory(), 0, 0.1); }),
+    EXPECT_EQ(io::RaisedMessage<io::RZTimeOut>(
+                  [&] { OpenConnection(Factory()->CreateChannel(), 0, 0.1); }),
               "Pipe operation timed out");
   }
   EXPECT_EQ(Agent().ConnectionCount(), 2);

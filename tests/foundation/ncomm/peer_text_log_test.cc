@@ -67,7 +67,7 @@ TEST_P(PeerTextLogTest, LogsOneBoundedLine) {
   StartAgent(path.script(peer));
   try {
     if (path.opening) {
-      OpenConnection(Factory(), 0);
+      OpenConnection(Factory()->CreateChannel(), 0);
     } else {
       NCService::Create(Factory(), 1, 0)->Execute(Request("call", "key", "value"));
     }

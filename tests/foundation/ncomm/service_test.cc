@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "foundation/ncomm/result.h"
 #include "foundation/system/sys_error.h"
 #include "support/marker_forms.h"
+#include "support/wait.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -296,6 +298,37 @@ TEST_F(ServiceTest, DisposeWithForceCutsTheRequest) {
   ASSERT_TRUE(Agent().AwaitEnd(0));
   // The pipe was cut before the closing value could go.
   EXPECT_EQ(Agent().Record(0).rest, "");
+}
+
+// The opening of a connection holds the service's monitor for as long as
+// the agent takes; a Dispose by force still cuts it at once, wherever the
+// agent fell silent, and a request waiting for a connection learns the
+// service is gone. Without the cut, Dispose would wait for the opening's
+// two minutes.
+TEST_F(ServiceTest, DisposeWithForceCutsAnOpeningUnderWay) {
+  const struct {
+    const char* silentAt;
+    // What the agent has received once the client waits.
+    std::size_t received;
+  } cases[] = {{"the tag", 1}, {"the handshake reply", 2}};
+  StartAgent({Script().ReceiveBytes(8).WaitForSignal(),
+              Script().ReceiveBytes(8).SendBytes(StreamTag()).ReceiveValue().WaitForSignal()});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].silentAt);
+    NCService* service = NCService::Create(Factory(), 1, 0);
+    BackgroundRequest opening(service, "opening");
+    ASSERT_TRUE(Agent().AwaitReceived(i, cases[i].received));
+    BackgroundRequest waiting(service, "waiting");
+
+    std::future<void> disposal =
+        std::async(std::launch::async, [service] { service->Dispose(true); });
+    ASSERT_EQ(disposal.wait_for(test_agent::kPatience), std::future_status::ready);
+    EXPECT_NE(opening.Outcome(), "opening");
+    EXPECT_EQ(waiting.Outcome(), Failure(typeid(base::RZIllegalState), kDisposed));
+    EXPECT_EQ(Agent().ConnectionCount(), i + 1);
+  }
+  Agent().Signal();
+  EXPECT_TRUE(Agent().AwaitEnd(1));
 }
 
 // An answer that was read completely leaves the stream in step, so the
