@@ -93,12 +93,16 @@ bool Connection::IsReusable() const { return reusable_; }
 
 bool Connection::HasCarriedSecret() const { return carriedSecret_; }
 
+bool Connection::CheckNothingUnread() {
+  if (reusable_ && reader_->GetBufferedLength() == 0) return true;
+  reusable_ = false;
+  return false;
+}
+
 bool Connection::CheckInStep() {
-  if (!reusable_) return false;
+  if (!CheckNothingUnread()) return false;
   try {
-    if (reader_->GetBufferedLength() == 0 && win32::PeekNamedPipe(channel_->GetHandle()) == 0) {
-      return true;
-    }
+    if (win32::PeekNamedPipe(channel_->GetHandle()) == 0) return true;
   } catch (const base::IRZException&) {
     // A pipe that cannot be looked at, its agent gone among them.
   }

@@ -56,10 +56,14 @@ class Connection final : public IRZType {
   // Whether the connection has carried a call whose answer holds a secret:
   // any later message on it may be a piece of that answer.
   bool HasCarriedSecret() const;
-  // Whether the stream is in step for another request: the connection is
-  // reusable, no byte of the agent's waits in the reader or in the pipe, and
-  // the agent has not closed its end. Anything else makes it unreusable.
-  // One look at the pipe that does not wait.
+  // Whether the connection may go back to the pool: it is reusable and its
+  // reader holds no byte beyond the last answer. Anything else makes it
+  // unreusable. Looks at the reader only, never at the pipe.
+  bool CheckNothingUnread();
+  // Whether the stream is in step for another request: CheckNothingUnread,
+  // and no byte of the agent's waits in the pipe and the agent has not
+  // closed its end. Anything else makes it unreusable. One look at the pipe
+  // that does not wait.
   bool CheckInStep();
   // Makes a transfer under way on the thread using the connection fail, and
   // keeps the connection from going back to the pool.

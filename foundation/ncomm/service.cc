@@ -144,7 +144,10 @@ Connection* NCService::AcquireConnection() {
 
 void NCService::ReleaseConnection(Connection* connection) {
   // Bytes beyond the answer would be read as the next request's answer.
-  const bool inStep = connection->CheckInStep();
+  // Those already read are seen here; those still in the pipe, and any that
+  // come while the connection is idle, when it is taken again: one look at
+  // the pipe per request.
+  const bool inStep = connection->CheckNothingUnread();
   thread::RZSynchronized hold(this);
   if (idle_ != nullptr && inStep && maxConnections_ >= openCount_) {
     Append(idle_, connection);

@@ -1,8 +1,9 @@
-// An agent that stops answering in the middle of a call: Terminate (or
-// Terminate2) on another thread cuts the waiting calls short, each with its
-// failure value, and every connection to the agent is closed; an
-// invocation after Terminate works again. (A call whose agent never answers
-// the request at all is in the invocation tests.)
+// An agent that stops answering in the middle of a call, or of the opening
+// of its connection: Terminate (or Terminate2) on another thread returns at
+// once and cuts the waiting calls short, each with its failure value, and
+// every connection to the agent is closed; an invocation after Terminate
+// works again. (A call whose agent never answers the request at all is in
+// the invocation tests.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "support/log_capture.h"
 #include "support/stream_words.h"
 #include "support/test_agent.h"
+#include "support/timed_return.h"
 #include "support/user_pipes.h"
 #include "support/wait.h"
 
@@ -79,6 +81,49 @@ TEST_F(SilentAgentTest, TerminateCutsTheInvocationAndClosesItsConnection) {
   }
 }
 
+// The opening of a connection (tags, then handshakes) runs under the
+// service's lock, which Terminate needs too; Terminate cuts it wherever
+// the agent fell silent.
+TEST_F(SilentAgentTest, TerminateCutsAnOpeningWhereverTheAgentFellSilent) {
+  const struct {
+    const char* silentAt;
+    Script script;
+    // What the agent has received once the library waits.
+    std::size_t received;
+  } cases[] = {
+      {"the tag", Script().ReceiveBytes(8).WaitForSignal(), 1},
+      {"the handshake reply",
+       Script().ReceiveBytes(8).SendBytes(test_agent::StreamTag()).ReceiveValue().WaitForSignal(),
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.silentAt);
+    TestAgent agent(mainPipe_, {c.script, Script().Greet().Serve(test_agent::AnswerInvocation)});
+    std::string outcome;
+    const std::string log = test_agent::CaptureLog([&] {
+      std::future<std::string> waiting = std::async(std::launch::async, [] {
+        return test_agent::TakeResponse(Invoke("svc", "fn", "opening"));
+      });
+      EXPECT_TRUE(agent.AwaitReceived(0, c.received));
+      EXPECT_TRUE(test_agent::ReturnsWithinPatience("Terminate", Terminate));
+      if (waiting.wait_for(test_agent::kPatience) != std::future_status::ready) {
+        ADD_FAILURE() << "Terminate left the call waiting";
+        agent.Signal();
+      }
+      outcome = waiting.get();
+    });
+    EXPECT_EQ(outcome, "(NULL)");
+    EXPECT_EQ(test_agent::CountErrorLines(log), 1) << log;
+    agent.Signal();
+    EXPECT_TRUE(agent.AwaitEnd(0));
+
+    EXPECT_EQ(test_agent::TakeBuffer(Invoke("svc", "fn", "after")), "re:after");
+    Terminate();
+    EXPECT_TRUE(agent.AwaitEnd(1));
+    EXPECT_EQ(agent.ConnectionCount(), 2);
+  }
+}
+
 // Control calls that each wait on a connection of their own; whether each
 // returned its failure value.
 struct SilentControlCall {
@@ -132,6 +177,34 @@ TEST_F(SilentAgentTest, Terminate2CutsEveryControlCallUnderWay) {
   agent.Signal();
   for (int i = 0; i < agent.ConnectionCount(); ++i) EXPECT_TRUE(agent.AwaitEnd(i)) << i;
   EXPECT_EQ(agent.ConnectionCount(), calls);
+}
+
+// Control calls opened one at a time: the first waits on an agent silent
+// at the tag, holding the service's lock, and the others wait behind it.
+// Terminate2 returns at once and every call returns its failure value.
+TEST_F(SilentAgentTest, Terminate2CutsAControlOpeningAndTheCallsBehindIt) {
+  TestAgent& agent = ServeControlPipe(Script().ReceiveBytes(8).WaitForSignal());
+  const int calls = static_cast<int>(std::size(kSilentControlCalls));
+  std::vector<std::future<bool>> waiting;
+  const std::string log = test_agent::CaptureLog([&] {
+    for (const SilentControlCall& call : kSilentControlCalls) {
+      waiting.push_back(std::async(std::launch::async, call.failed));
+    }
+    EXPECT_TRUE(agent.AwaitReceived(0, 1));
+    EXPECT_TRUE(test_agent::ReturnsWithinPatience("Terminate2", Terminate2));
+    for (int i = 0; i < calls; ++i) {
+      SCOPED_TRACE(kSilentControlCalls[i].name);
+      if (waiting[i].wait_for(test_agent::kPatience) != std::future_status::ready) {
+        ADD_FAILURE() << "Terminate2 left the call waiting";
+        agent.Signal();
+      }
+      EXPECT_TRUE(waiting[i].get());
+    }
+  });
+  EXPECT_EQ(test_agent::CountErrorLines(log), calls) << log;
+  agent.Signal();
+  EXPECT_TRUE(agent.AwaitEnd(0));
+  EXPECT_EQ(agent.ConnectionCount(), 1);
 }
 
 }  // namespace
