@@ -15,6 +15,20 @@
 namespace rzfoundation {
 namespace io {
 
+class WinNamedPipe::Transfer {
+ public:
+  explicit Transfer(WinNamedPipe& pipe) : pipe_(pipe), handle_(pipe.BeginTransfer()) {}
+  ~Transfer() { pipe_.EndTransfer(); }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  void* Handle() const { return handle_; }
+
+ private:
+  WinNamedPipe& pipe_;
+  void* const handle_;
+};
+
 WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode) {
   data::CheckNotNull(name);
   RZRef<WinNamedPipe> pipe(new WinNamedPipe(name));
@@ -38,7 +52,9 @@ WinNamedPipe::WinNamedPipe(const data::IRZString* name)
       timeout_(0),
       readEvent_(nullptr),
       writeEvent_(nullptr),
-      handle_(INVALID_HANDLE_VALUE) {}
+      handle_(INVALID_HANDLE_VALUE),
+      transfers_(0),
+      closed_(false) {}
 
 WinNamedPipe::~WinNamedPipe() {
   Close();
@@ -49,7 +65,8 @@ WinNamedPipe::~WinNamedPipe() {
 
 std::int64_t WinNamedPipe::Read(void* buffer, std::int64_t length) {
   data::CheckBuffer(buffer, length);
-  void* const handle = handle_.load();
+  const Transfer transfer(*this);
+  void* const handle = transfer.Handle();
   OVERLAPPED record = {};
   record.hEvent = readEvent_;
   std::uint32_t transferred = 0;
@@ -69,7 +86,8 @@ bool WinNamedPipe::IsReading() const {
 
 std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
   data::CheckBuffer(buffer, length);
-  void* const handle = handle_.load();
+  const Transfer transfer(*this);
+  void* const handle = transfer.Handle();
   OVERLAPPED record = {};
   record.hEvent = writeEvent_;
   std::uint32_t transferred = 0;
@@ -83,11 +101,34 @@ std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
 void WinNamedPipe::Flush() {}
 
 void WinNamedPipe::Close() {
-  void* const handle = handle_.exchange(INVALID_HANDLE_VALUE);
-  if (handle != INVALID_HANDLE_VALUE) win32::CloseHandle(handle);
+  thread::CriticalSectionHold hold(handleLock_);
+  if (closed_.exchange(true) || handle_ == INVALID_HANDLE_VALUE) return;
+  if (transfers_ == 0) {
+    win32::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  } else {
+    win32::CancelIoEx(handle_, nullptr);
+  }
 }
 
-void* WinNamedPipe::GetHandle() const { return handle_.load(); }
+void* WinNamedPipe::GetHandle() const {
+  thread::CriticalSectionHold hold(handleLock_);
+  return closed_.load() ? INVALID_HANDLE_VALUE : handle_;
+}
+
+void* WinNamedPipe::BeginTransfer() {
+  thread::CriticalSectionHold hold(handleLock_);
+  ++transfers_;
+  return closed_.load() ? INVALID_HANDLE_VALUE : handle_;
+}
+
+void WinNamedPipe::EndTransfer() {
+  thread::CriticalSectionHold hold(handleLock_);
+  if (--transfers_ == 0 && closed_.load() && handle_ != INVALID_HANDLE_VALUE) {
+    win32::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
 
 double WinNamedPipe::GetTimeout() const { return timeout_; }
 
@@ -139,6 +180,9 @@ const data::IRZString* WinNamedPipe::GetName() const { return name_; }
 std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void* event,
                                      void* record, std::uint32_t* transferred) {
   if (startCode != ERROR_IO_PENDING) return startCode;
+  // A Close between the transfer's count and its start had nothing to
+  // cancel yet.
+  if (closed_.load()) win32::CancelIoEx(handle, record);
   AwaitCompletion(event);
   return win32::GetOverlappedResult(handle, record, transferred, true);
 }

@@ -4,7 +4,9 @@
 // One read and one write may be under way at the same time on different
 // threads (each has its own event); two reads or two writes may not. Close
 // may come from another thread while a transfer waits: the wait then ends
-// with the transfer's failure.
+// with the transfer's failure. The handle itself is closed only once no
+// transfer uses it, so that no transfer can reach another object that the
+// system gave the same handle value meanwhile.
 #ifndef FOUNDATION_IO_WIN_NAMED_PIPE_H_
 #define FOUNDATION_IO_WIN_NAMED_PIPE_H_
 
@@ -13,6 +15,7 @@
 #include <optional>
 
 #include "foundation/io/named_pipe.h"
+#include "foundation/thread/critical_section.h"
 #include "foundation/thread/deadline.h"
 
 namespace rzfoundation {
@@ -41,8 +44,10 @@ class WinNamedPipe final : public IRZNamedPipe {
   // Writes everything; a server that has closed its end fails the write.
   std::int64_t Write(const void* buffer, std::int64_t length) override;
   void Flush() override;
-  // Later reads and writes fail with the invalid handle error.
+  // Cancels the transfers under way, which fail; later reads and writes
+  // fail with the invalid handle error.
   void Close() override;
+  // The invalid handle value once closed.
   void* GetHandle() const override;
 
   double GetTimeout() const override;
@@ -61,12 +66,20 @@ class WinNamedPipe final : public IRZNamedPipe {
   const data::IRZString* GetName() const override;
 
  private:
+  // Counts a transfer for its scope: its handle, the invalid handle value
+  // once the pipe is closed.
+  class Transfer;
+
   explicit WinNamedPipe(const data::IRZString* name);
 
   // The result code of a transfer that started with startCode, once it has
   // completed.
   std::uint32_t Complete(std::uint32_t startCode, void* handle, void* event, void* record,
                          std::uint32_t* transferred);
+  // The handle of a new transfer, counted.
+  void* BeginTransfer();
+  // The last transfer to end after a Close closes the handle.
+  void EndTransfer();
   // Raises RZTimeOut when the time-out passes first.
   void AwaitCompletion(void* event);
   std::uint32_t WaitMilliseconds() const;
@@ -78,7 +91,13 @@ class WinNamedPipe final : public IRZNamedPipe {
   std::optional<thread::Deadline> deadline_;
   void* readEvent_;
   void* writeEvent_;
-  std::atomic<void*> handle_;
+  // Guards handle_, transfers_ and closed_'s change.
+  mutable thread::CriticalSection handleLock_;
+  // Open until Close and the end of the last transfer after it.
+  void* handle_;
+  std::int32_t transfers_;
+  // Read without the lock by a transfer that has just started.
+  std::atomic<bool> closed_;
 };
 
 }  // namespace io

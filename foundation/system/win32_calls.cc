@@ -288,6 +288,10 @@ std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* t
   return done ? ERROR_SUCCESS : ::GetLastError();
 }
 
+bool CancelIoEx(void* file, void* overlapped) {
+  return ::CancelIoEx(file, static_cast<LPOVERLAPPED>(overlapped)) != FALSE;
+}
+
 void* CreateNamedPipeW(const UniChar* name, std::uint32_t openMode, std::uint32_t pipeMode,
                        std::uint32_t maxInstances, std::uint32_t outBufferSize,
                        std::uint32_t inBufferSize, std::uint32_t defaultTimeout,

@@ -97,6 +97,10 @@ std::uint32_t WriteFileOverlapped(void* file, const void* buffer, std::uint32_t 
                                   std::uint32_t* transferred, void* overlapped);
 std::uint32_t GetOverlappedResult(void* file, void* overlapped, std::uint32_t* transferred,
                                   bool wait);
+// Cancels the transfer of overlapped on file, or all of file's when it is
+// null, from any thread; whether there was one to cancel. Never raises: it
+// serves a pipe that is closing.
+bool CancelIoEx(void* file, void* overlapped);
 
 // A new server instance of the pipe name; the invalid handle value never
 // comes back.
