@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -154,43 +155,18 @@ const SilentControlCall kSilentControlCalls[] = {
      }},
 };
 
-TEST_F(SilentAgentTest, Terminate2CutsEveryControlCallUnderWay) {
-  TestAgent& agent = ServeControlPipe(Script().Greet().ReceiveValue().WaitForSignal());
+// Starts every control call on a thread of its own, waits until agent has
+// what awaitWaiting looks for, then Terminate2: it returns at once, and each
+// call returns its failure value with one ERROR line.
+void ExpectTerminate2CutsTheControlCalls(TestAgent& agent,
+                                         const std::function<void()>& awaitWaiting) {
   const int calls = static_cast<int>(std::size(kSilentControlCalls));
   std::vector<std::future<bool>> waiting;
   const std::string log = test_agent::CaptureLog([&] {
     for (const SilentControlCall& call : kSilentControlCalls) {
       waiting.push_back(std::async(std::launch::async, call.failed));
     }
-    for (int i = 0; i < calls; ++i) EXPECT_TRUE(agent.AwaitReceived(i, 3)) << i;
-    Terminate2();
-    for (int i = 0; i < calls; ++i) {
-      SCOPED_TRACE(kSilentControlCalls[i].name);
-      if (waiting[i].wait_for(test_agent::kPatience) != std::future_status::ready) {
-        ADD_FAILURE() << "Terminate2 left the call waiting";
-        agent.Signal();
-      }
-      EXPECT_TRUE(waiting[i].get());
-    }
-  });
-  EXPECT_EQ(test_agent::CountErrorLines(log), calls) << log;
-  agent.Signal();
-  for (int i = 0; i < agent.ConnectionCount(); ++i) EXPECT_TRUE(agent.AwaitEnd(i)) << i;
-  EXPECT_EQ(agent.ConnectionCount(), calls);
-}
-
-// Control calls opened one at a time: the first waits on an agent silent
-// at the tag, holding the service's lock, and the others wait behind it.
-// Terminate2 returns at once and every call returns its failure value.
-TEST_F(SilentAgentTest, Terminate2CutsAControlOpeningAndTheCallsBehindIt) {
-  TestAgent& agent = ServeControlPipe(Script().ReceiveBytes(8).WaitForSignal());
-  const int calls = static_cast<int>(std::size(kSilentControlCalls));
-  std::vector<std::future<bool>> waiting;
-  const std::string log = test_agent::CaptureLog([&] {
-    for (const SilentControlCall& call : kSilentControlCalls) {
-      waiting.push_back(std::async(std::launch::async, call.failed));
-    }
-    EXPECT_TRUE(agent.AwaitReceived(0, 1));
+    awaitWaiting();
     EXPECT_TRUE(test_agent::ReturnsWithinPatience("Terminate2", Terminate2));
     for (int i = 0; i < calls; ++i) {
       SCOPED_TRACE(kSilentControlCalls[i].name);
@@ -203,7 +179,23 @@ TEST_F(SilentAgentTest, Terminate2CutsAControlOpeningAndTheCallsBehindIt) {
   });
   EXPECT_EQ(test_agent::CountErrorLines(log), calls) << log;
   agent.Signal();
-  EXPECT_TRUE(agent.AwaitEnd(0));
+  for (int i = 0; i < agent.ConnectionCount(); ++i) EXPECT_TRUE(agent.AwaitEnd(i)) << i;
+}
+
+TEST_F(SilentAgentTest, Terminate2CutsEveryControlCallUnderWay) {
+  TestAgent& agent = ServeControlPipe(Script().Greet().ReceiveValue().WaitForSignal());
+  const int calls = static_cast<int>(std::size(kSilentControlCalls));
+  ExpectTerminate2CutsTheControlCalls(agent, [&] {
+    for (int i = 0; i < calls; ++i) EXPECT_TRUE(agent.AwaitReceived(i, 3)) << i;
+  });
+  EXPECT_EQ(agent.ConnectionCount(), calls);
+}
+
+// Control calls opened one at a time: the first waits on an agent silent
+// at the tag, holding the service's lock, and the others wait behind it.
+TEST_F(SilentAgentTest, Terminate2CutsAControlOpeningAndTheCallsBehindIt) {
+  TestAgent& agent = ServeControlPipe(Script().ReceiveBytes(8).WaitForSignal());
+  ExpectTerminate2CutsTheControlCalls(agent, [&] { EXPECT_TRUE(agent.AwaitReceived(0, 1)); });
   EXPECT_EQ(agent.ConnectionCount(), 1);
 }
 
