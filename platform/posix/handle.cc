@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/layer_locks.h"
+
 namespace platform {
 namespace {
 
@@ -57,6 +59,8 @@ class HandleTable {
     return object;
   }
 
+  std::mutex& mutex() { return mutex_; }
+
  private:
   bool SlotOf(HANDLE handle, size_t* slot) const {
     uintptr_t value = reinterpret_cast<uintptr_t>(handle) / kHandleStep;
@@ -78,6 +82,8 @@ HandleTable& Handles() {
 }
 
 }  // namespace
+
+std::mutex& HandleTableMutex() { return Handles().mutex(); }
 
 HANDLE InsertHandle(std::shared_ptr<HandleObject> object) {
   try {

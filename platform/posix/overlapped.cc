@@ -1,5 +1,6 @@
 #include "platform/posix/overlapped.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -214,6 +215,15 @@ bool LeavesTransfersUnwatched(const Waiter& waiter) {
     }
   }
   return false;
+}
+
+void ForgetOtherThreadsTransfers() {
+  std::vector<PendingTransfer>& pending = Pending();
+  const DWORD self = GetCurrentThreadId();
+  pending.erase(
+      std::remove_if(pending.begin(), pending.end(),
+                     [self](const PendingTransfer& transfer) { return transfer.thread != self; }),
+      pending.end());
 }
 
 int EndTransfers(const HandleObject* owner, DWORD code, const OVERLAPPED* overlapped,

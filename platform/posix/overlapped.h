@@ -77,6 +77,13 @@ void MarkReady(const std::vector<pollfd>& polled);
 // that no other waiter waits for.
 bool LeavesTransfersUnwatched(const Waiter& waiter);
 
+// In a forked child, with the signal lock held: forgets the pending
+// transfers that threads other than the calling one started, without an
+// attempt or an end. Their descriptors are the parent's too, where those
+// transfers go on: a wait of the child's would move them on and take the
+// parent's bytes.
+void ForgetOtherThreadsTransfers();
+
 // With the signal lock held: ends pending transfers of `owner` with `code`,
 // setting their events: the one of `overlapped` when it is given, else those
 // started by the thread `thread` when that is not 0, else all. Returns how

@@ -58,6 +58,9 @@ class WaiterList {
     if (waiter->next_ != nullptr) waiter->next_->previous_ = waiter->previous_;
   }
 
+  // In a forked child, whose registered waiters are threads of the parent.
+  static void Forget() { head_ = nullptr; }
+
   template <typename Predicate>
   static void WakeEach(Predicate wakes) {
     for (Waiter* waiter = head_; waiter != nullptr; waiter = waiter->next_) {
@@ -312,6 +315,16 @@ bool OtherWaiterAwaits(const Waiter* except, const Waitable* event, const OVERLA
     return &waiter != except &&
            ((event != nullptr && waiter.AwaitsObject(event)) || waiter.AwaitsRecord(record));
   });
+}
+
+void ForgetOtherThreadsWaits() {
+  WaiterList::Forget();
+  ForgetOtherThreadsTransfers();
+  // Closing the child's copy leaves the parent's descriptor as it is.
+  if (thread_wake != nullptr && thread_wake->fd >= 0) {
+    close(thread_wake->fd);
+    thread_wake->fd = -1;
+  }
 }
 
 SignalChange::SignalChange(const Waitable* object) : object_(object), lock_(SignalMutex()) {}

@@ -88,6 +88,15 @@ void WakeOtherWaiters(const Waiter* except);
 // waits for the transfer of `record`, whose event is `event` (or null).
 bool OtherWaiterAwaits(const Waiter* except, const Waitable* event, const OVERLAPPED* record);
 
+// In a forked child, with the signal lock held, before anything else of the
+// layer runs. The child's one thread, the one that forked, waits for
+// nothing: forgets the waiters of the parent's other threads and the
+// transfers they left pending (ForgetOtherThreadsTransfers), and gives the
+// forking thread a wake-up descriptor of its own, since its old one is
+// shared with its copy in the parent: each process would take the other's
+// wake-ups.
+void ForgetOtherThreadsWaits();
+
 // Holds the signal lock while the signal state of `object` changes, and
 // wakes its waiters when it goes out of scope.
 class SignalChange {
