@@ -23,6 +23,10 @@
 
 #include "support/wait.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 namespace test_agent {
 
 // Set in a child that ForkChild made.
@@ -40,6 +44,12 @@ inline pid_t ForkChild(const std::function<int()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     InForkedChild() = true;
+#ifdef VALGRIND_CLO_CHANGE
+    // As for LeakSanitizer below: the blocks of the parent's other threads
+    // are only reachable from threads the child does not have. Every other
+    // error memcheck finds still fails the child.
+    if (RUNNING_ON_VALGRIND) VALGRIND_CLO_CHANGE("--leak-check=no");
+#endif
     std::exit(body());
   }
   return child;
