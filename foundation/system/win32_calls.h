@@ -76,6 +76,9 @@ ProcAddress GetProcAddress(void* module, const char* name);
 void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                   void* securityAttributes, std::uint32_t creationDisposition,
                   std::uint32_t flagsAndAttributes, void* templateFile);
+// Raises the failure code of an open of the pipe or file fileName as
+// CreateFileW does.
+[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName);
 // Makes sure the server of a pipe just opened runs as the current user;
 // fails as the open of fileName does, with the access denied code and the
 // reason when it does not.

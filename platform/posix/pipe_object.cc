@@ -127,6 +127,20 @@ BOOL PipeObject::Peek(void* buffer, DWORD size, DWORD* read, DWORD* available,
   return TRUE;
 }
 
+int PipeObject::TakeSocket() {
+  std::lock_guard<std::mutex> lock(SignalMutex());
+  const DWORD code = ConnectLocked();
+  if (code != ERROR_SUCCESS) {
+    SetLastError(code);
+    return -1;
+  }
+  EndTransfers(this, ERROR_PIPE_NOT_CONNECTED, nullptr, 0);
+  const int fd = socket_;
+  socket_ = -1;
+  state_ = State::kDisconnected;
+  return fd;
+}
+
 DWORD PipeObject::ConnectLocked() {
   switch (state_) {
     case State::kConnected:

@@ -48,6 +48,10 @@ class PipeObject : public FileObject {
   // for the whole count only when something is there.
   BOOL Peek(void* buffer, DWORD size, DWORD* read, DWORD* available, DWORD* leftThisMessage);
 
+  // The connected socket, taken out of the pipe, which stays without a
+  // connection (see PlatformTakePipeSocket); -1 with the last error set.
+  int TakeSocket();
+
   // With the signal lock held: ERROR_SUCCESS once connected, taking a client
   // that waits on a listening instance (Windows connects a client to a
   // listening instance at once, before ConnectNamedPipe); ERROR_PIPE_LISTENING

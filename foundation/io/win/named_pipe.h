@@ -12,11 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
 #include "foundation/io/named_pipe.h"
+#include "foundation/io/pipe_timeout.h"
 #include "foundation/thread/critical_section.h"
-#include "foundation/thread/deadline.h"
 
 namespace rzfoundation {
 namespace io {
@@ -49,6 +48,8 @@ class WinNamedPipe final : public IRZNamedPipe {
   void Close() override;
   // The invalid handle value once closed.
   void* GetHandle() const override;
+  // PeekNamedPipe.
+  std::int64_t Peek() override;
 
   double GetTimeout() const override;
   // A wait that outlasts the time-out closes the pipe and raises RZTimeOut
@@ -82,13 +83,9 @@ class WinNamedPipe final : public IRZNamedPipe {
   void EndTransfer();
   // Raises RZTimeOut when the time-out passes first.
   void AwaitCompletion(void* event);
-  std::uint32_t WaitMilliseconds() const;
 
   data::IRZString* const name_;
-  double timeout_;
-  // Set while the time-out bounds all waits together: the waits of one
-  // thread, like timeout_.
-  std::optional<thread::Deadline> deadline_;
+  PipeTimeout timeout_;
   void* readEvent_;
   void* writeEvent_;
   // Guards handle_, transfers_ and closed_'s change.

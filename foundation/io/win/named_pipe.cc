@@ -1,6 +1,4 @@
-#include "foundation/io/win_named_pipe.h"
-
-#include <cmath>
+#include "foundation/io/win/named_pipe.h"
 
 #include "foundation/base/raise.h"
 #include "foundation/base/ref.h"
@@ -49,7 +47,6 @@ WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode
 
 WinNamedPipe::WinNamedPipe(const data::IRZString* name)
     : name_(name->Clone()),
-      timeout_(0),
       readEvent_(nullptr),
       writeEvent_(nullptr),
       handle_(INVALID_HANDLE_VALUE),
@@ -100,6 +97,11 @@ std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
 
 void WinNamedPipe::Flush() {}
 
+std::int64_t WinNamedPipe::Peek() {
+  const Transfer transfer(*this);
+  return win32::PeekNamedPipe(transfer.Handle());
+}
+
 void WinNamedPipe::Close() {
   thread::CriticalSectionHold hold(handleLock_);
   if (closed_.exchange(true) || handle_ == INVALID_HANDLE_VALUE) return;
@@ -130,32 +132,15 @@ void WinNamedPipe::EndTransfer() {
   }
 }
 
-double WinNamedPipe::GetTimeout() const { return timeout_; }
-
-namespace {
-
-void CheckTimeout(double seconds) {
-  if (std::isnan(seconds)) base::RaiseIllegalArgument("timeout is not a number");
-  if (seconds < 0) base::RaiseIllegalArgument("timeout < 0");
-}
-
-}  // namespace
+double WinNamedPipe::GetTimeout() const { return timeout_.Get(); }
 
 IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
-  CheckTimeout(seconds);
-  timeout_ = seconds;
-  deadline_.reset();
+  timeout_.Set(seconds);
   return this;
 }
 
 IRZTimeoutChannel* WinNamedPipe::SetDeadline(double seconds) {
-  CheckTimeout(seconds);
-  timeout_ = seconds;
-  if (seconds == 0) {
-    deadline_.reset();
-  } else {
-    deadline_.emplace(seconds);
-  }
+  timeout_.SetDeadline(seconds);
   return this;
 }
 
@@ -188,17 +173,12 @@ std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void
 }
 
 void WinNamedPipe::AwaitCompletion(void* event) {
-  if (win32::WaitForSingleObject(event, WaitMilliseconds()) != WAIT_TIMEOUT) return;
+  if (win32::WaitForSingleObject(event, timeout_.WaitMilliseconds()) != WAIT_TIMEOUT) return;
   Close();
   // Closing cancels the transfer, but until it has completed the system may
   // still write to its record on our stack.
   win32::WaitForSingleObject(event, thread::kInfiniteWait);
   base::RaiseTimeOut("Pipe operation timed out");
-}
-
-std::uint32_t WinNamedPipe::WaitMilliseconds() const {
-  if (deadline_) return deadline_->RemainingMilliseconds();
-  return timeout_ == 0 ? thread::kInfiniteWait : thread::ToMilliseconds(timeout_);
 }
 
 }  // namespace io
