@@ -49,32 +49,17 @@ class Raised {
 
 }  // namespace
 
-class ConnectedSocket::Use {
- public:
-  // Raises the system error of call with ERROR_INVALID_HANDLE once the
-  // socket is closed, and with ERROR_ACCESS_DENIED for a direction that is
-  // not allowed.
-  Use(ConnectedSocket& socket, const char* call, bool allowed)
-      : socket_(socket), fd_(socket.BeginUse()) {
-    if (fd_ < 0) Refuse(call, ERROR_INVALID_HANDLE);
-    if (!allowed) Refuse(call, ERROR_ACCESS_DENIED);
-  }
-  ~Use() { socket_.EndUse(); }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
+ConnectedSocket::Use::Use(ConnectedSocket& socket, const char* call, bool allowed)
+    : socket_(socket), fd_(socket.BeginUse()) {
+  const std::uint32_t refusal =
+      fd_ < 0 ? ERROR_INVALID_HANDLE : (allowed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+  if (refusal == ERROR_SUCCESS) return;
+  // The destructor does not run for a constructor that raises.
+  socket_.EndUse();
+  system::RaiseSystemError(call, refusal);
+}
 
-  int Descriptor() const { return fd_; }
-
- private:
-  // The constructor's failure: the destructor does not run.
-  [[noreturn]] void Refuse(const char* call, std::uint32_t code) {
-    socket_.EndUse();
-    system::RaiseSystemError(call, code);
-  }
-
-  ConnectedSocket& socket_;
-  const int fd_;
-};
+ConnectedSocket::Use::~Use() { socket_.EndUse(); }
 
 ConnectedSocket::ConnectedSocket(bool reads, bool writes)
     : reads_(reads), writes_(writes), fd_(-1), uses_(0), closed_(false), reading_(false) {}

@@ -66,11 +66,27 @@ class ConnectedSocket {
   // must act while the read waits.
   bool IsReading() const { return reading_.load(); }
 
- private:
-  // Counts a call for its scope: its descriptor, -1 once the socket is
-  // closed.
-  class Use;
+  // Counts a call on the socket for its scope, as each transfer does; a
+  // test holds one to stand for a call that has not left yet.
+  class Use {
+   public:
+    // Raises the system error of call with ERROR_INVALID_HANDLE once the
+    // socket is closed, and with ERROR_ACCESS_DENIED for a direction that
+    // is not allowed.
+    Use(ConnectedSocket& socket, const char* call, bool allowed);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
 
+    // Valid until the end of the scope, whatever Close does meanwhile.
+    int Descriptor() const { return fd_; }
+
+   private:
+    ConnectedSocket& socket_;
+    const int fd_;
+  };
+
+ private:
   int BeginUse();
   // The last call to leave after a Close closes the descriptor.
   void EndUse();

@@ -219,6 +219,54 @@ TEST_F(PipeChannelTest, AWaitingWriteEndsWhenAllIsRead) {
   EXPECT_TRUE(received == large);
 }
 
+// A write's time-out bounds all of its waits together: a reader that keeps
+// taking a little in time, but too little for the whole in the time-out,
+// does not keep it going.
+TEST_F(PipeChannelTest, AWriteThatMovesSlowlyEndsAtItsTimeOut) {
+  constexpr double kTimeout = 0.5;
+  constexpr std::size_t kChunk = 16 << 10;
+  PipeChannel* pipe = Connect();
+  pipe->SetTimeout(kTimeout);
+  const std::string large(kLargeWrite, 'w');
+  std::size_t received = 0;
+  std::thread reader([&] {
+    // Some 1.6 MB a second, in steps far shorter than the time-out.
+    for (std::size_t count = kChunk; count == kChunk; received += count) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      count = server_.Read(kChunk).size();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RaisedMessage<RZTimeOut>(
+                [&] { pipe->Write(large.data(), static_cast<std::int64_t>(large.size())); }),
+            "Pipe operation timed out");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  reader.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(static_cast<int>(kTimeout * 1000)) / 2);
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, large.size());
+  EXPECT_EQ(pipe->GetHandle(), InvalidHandle());
+}
+
+// The look at the pipe takes nothing and does not wait; a server that has
+// gone is a broken pipe.
+TEST_F(PipeChannelTest, PeekTellsWhatWaitsWithoutWaiting) {
+  PipeChannel* pipe = Connect();
+  EXPECT_EQ(pipe->Peek(), 0);
+  server_.Write("abc");
+  EXPECT_EQ(pipe->Peek(), 3);
+  EXPECT_EQ(ReadExactly(pipe, 3), "abc");
+  EXPECT_EQ(pipe->Peek(), 0);
+  server_.Close();
+  const auto [brokenCode, brokenMessage] = RaisedSystemError([&] { pipe->Peek(); });
+  EXPECT_EQ(brokenCode, 109);
+  EXPECT_TRUE(StartsWith(brokenMessage, "PeekNamedPipe() failed <109: ")) << brokenMessage;
+  pipe->Close();
+  const auto [closedCode, closedMessage] = RaisedSystemError([&] { pipe->Peek(); });
+  EXPECT_EQ(closedCode, 6);
+  EXPECT_TRUE(StartsWith(closedMessage, "PeekNamedPipe() failed <6: ")) << closedMessage;
+}
+
 TEST_F(PipeChannelTest, DataInTimeIsNoTimeOut) {
   PipeChannel* pipe = Connect();
   pipe->SetTimeout(60);
