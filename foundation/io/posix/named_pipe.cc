@@ -16,7 +16,7 @@ namespace io {
 PosixNamedPipe* PosixNamedPipe::Open(const data::IRZString* name, std::uint32_t mode) {
   data::CheckNotNull(name);
   RZRef<PosixNamedPipe> pipe(new PosixNamedPipe(name, mode));
-  const UniChar* path = pipe->name_->GetUTF16();
+  const UniChar* path = pipe->GetName()->GetUTF16();
   // Nothing is sent before the folder and the server are known to be ours:
   // the open checks both.
   const int fd = ::PlatformOpenPipeSocket(path);
@@ -26,7 +26,7 @@ PosixNamedPipe* PosixNamedPipe::Open(const data::IRZString* name, std::uint32_t 
 }
 
 PosixNamedPipe::PosixNamedPipe(const data::IRZString* name, std::uint32_t mode)
-    : name_(name->Clone()), socket_((mode & kReadMode) != 0, (mode & kWriteMode) != 0) {}
+    : ClientPipe(name), socket_((mode & kReadMode) != 0, (mode & kWriteMode) != 0) {}
 
 std::int64_t PosixNamedPipe::Read(void* buffer, std::int64_t length) {
   data::CheckBuffer(buffer, length);
@@ -52,34 +52,16 @@ void* PosixNamedPipe::GetHandle() const {
 
 std::int64_t PosixNamedPipe::Peek() { return socket_.Peek(); }
 
-double PosixNamedPipe::GetTimeout() const { return timeout_.Get(); }
-
-IRZTimeoutChannel* PosixNamedPipe::SetTimeout(double seconds) {
-  timeout_.Set(seconds);
-  return this;
-}
-
-IRZTimeoutChannel* PosixNamedPipe::SetDeadline(double seconds) {
-  timeout_.SetDeadline(seconds);
-  return this;
-}
-
-IRZNamedPipe* PosixNamedPipe::WithOutputBuffer() { return this; }
-
 std::uint32_t PosixNamedPipe::GetOutputBufferSize() const {
   return socket_.BufferSize(SO_SNDBUF, "GetNamedPipeInfo");
 }
-
-IRZNamedPipe* PosixNamedPipe::WithInputBuffer() { return this; }
 
 std::uint32_t PosixNamedPipe::GetInputBufferSize() const {
   return socket_.BufferSize(SO_RCVBUF, "GetNamedPipeInfo");
 }
 
-const data::IRZString* PosixNamedPipe::GetName() const { return name_.Get(); }
-
 std::optional<thread::Deadline> PosixNamedPipe::Limit() const {
-  const std::uint32_t milliseconds = timeout_.WaitMilliseconds();
+  const std::uint32_t milliseconds = WaitMilliseconds();
   if (milliseconds == thread::kInfiniteWait) return std::nullopt;
   return thread::Deadline(milliseconds / 1000.0);
 }

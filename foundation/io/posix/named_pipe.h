@@ -12,17 +12,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/base/ref.h"
-#include "foundation/data/string.h"
-#include "foundation/io/named_pipe.h"
-#include "foundation/io/pipe_timeout.h"
+#include "foundation/io/client_pipe.h"
 #include "foundation/io/posix/connected_socket.h"
 #include "foundation/thread/deadline.h"
 
 namespace rzfoundation {
 namespace io {
 
-class PosixNamedPipe final : public IRZNamedPipe {
+class PosixNamedPipe final : public ClientPipe {
  public:
   // Bits of the mode word of Open.
   static constexpr std::uint32_t kReadMode = 1;
@@ -53,19 +50,9 @@ class PosixNamedPipe final : public IRZNamedPipe {
   void* GetHandle() const override;
   std::int64_t Peek() override;
 
-  double GetTimeout() const override;
-  // A wait that outlasts the time-out closes the pipe and raises RZTimeOut
-  // "Pipe operation timed out"; the values refused as PipeTimeout refuses
-  // them.
-  IRZTimeoutChannel* SetTimeout(double seconds) override;
-  IRZTimeoutChannel* SetDeadline(double seconds) override;
-
-  IRZNamedPipe* WithOutputBuffer() override;
   // The sizes of the socket's own buffers.
   std::uint32_t GetOutputBufferSize() const override;
-  IRZNamedPipe* WithInputBuffer() override;
   std::uint32_t GetInputBufferSize() const override;
-  const data::IRZString* GetName() const override;
 
  private:
   PosixNamedPipe(const data::IRZString* name, std::uint32_t mode);
@@ -74,8 +61,6 @@ class PosixNamedPipe final : public IRZNamedPipe {
   // as it takes.
   std::optional<thread::Deadline> Limit() const;
 
-  const RZRef<data::IRZString> name_;
-  PipeTimeout timeout_;
   mutable ConnectedSocket socket_;
 };
 

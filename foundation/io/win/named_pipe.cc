@@ -34,7 +34,7 @@ WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode
   pipe->writeEvent_ = win32::CreateEventW(true, true, nullptr, nullptr);
   const DWORD access =
       ((mode & kReadMode) != 0 ? GENERIC_READ : 0) | ((mode & kWriteMode) != 0 ? GENERIC_WRITE : 0);
-  const UniChar* path = pipe->name_->GetUTF16();
+  const UniChar* path = pipe->GetName()->GetUTF16();
   // Identification only: the server may learn who we are, never act as us.
   pipe->handle_ = win32::CreateFileW(
       path, access, 0, nullptr, OPEN_EXISTING,
@@ -46,7 +46,7 @@ WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode
 }
 
 WinNamedPipe::WinNamedPipe(const data::IRZString* name)
-    : name_(name->Clone()),
+    : ClientPipe(name),
       readEvent_(nullptr),
       writeEvent_(nullptr),
       handle_(INVALID_HANDLE_VALUE),
@@ -57,7 +57,6 @@ WinNamedPipe::~WinNamedPipe() {
   Close();
   if (writeEvent_ != nullptr) win32::CloseHandle(writeEvent_);
   if (readEvent_ != nullptr) win32::CloseHandle(readEvent_);
-  IRZType::Release(name_);
 }
 
 std::int64_t WinNamedPipe::Read(void* buffer, std::int64_t length) {
@@ -132,35 +131,17 @@ void WinNamedPipe::EndTransfer() {
   }
 }
 
-double WinNamedPipe::GetTimeout() const { return timeout_.Get(); }
-
-IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
-  timeout_.Set(seconds);
-  return this;
-}
-
-IRZTimeoutChannel* WinNamedPipe::SetDeadline(double seconds) {
-  timeout_.SetDeadline(seconds);
-  return this;
-}
-
-IRZNamedPipe* WinNamedPipe::WithOutputBuffer() { return this; }
-
 std::uint32_t WinNamedPipe::GetOutputBufferSize() const {
   std::uint32_t size = 0;
   win32::GetNamedPipeInfo(GetHandle(), nullptr, &size, nullptr, nullptr);
   return size;
 }
 
-IRZNamedPipe* WinNamedPipe::WithInputBuffer() { return this; }
-
 std::uint32_t WinNamedPipe::GetInputBufferSize() const {
   std::uint32_t size = 0;
   win32::GetNamedPipeInfo(GetHandle(), nullptr, nullptr, &size, nullptr);
   return size;
 }
-
-const data::IRZString* WinNamedPipe::GetName() const { return name_; }
 
 std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void* event,
                                      void* record, std::uint32_t* transferred) {
@@ -173,7 +154,7 @@ std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void
 }
 
 void WinNamedPipe::AwaitCompletion(void* event) {
-  if (win32::WaitForSingleObject(event, timeout_.WaitMilliseconds()) != WAIT_TIMEOUT) return;
+  if (win32::WaitForSingleObject(event, WaitMilliseconds()) != WAIT_TIMEOUT) return;
   Close();
   // Closing cancels the transfer, but until it has completed the system may
   // still write to its record on our stack.

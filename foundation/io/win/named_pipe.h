@@ -13,14 +13,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "foundation/io/named_pipe.h"
-#include "foundation/io/pipe_timeout.h"
+#include "foundation/io/client_pipe.h"
 #include "foundation/thread/critical_section.h"
 
 namespace rzfoundation {
 namespace io {
 
-class WinNamedPipe final : public IRZNamedPipe {
+class WinNamedPipe final : public ClientPipe {
  public:
   // Bits of the mode word of Open.
   static constexpr std::uint32_t kReadMode = 1;
@@ -51,20 +50,9 @@ class WinNamedPipe final : public IRZNamedPipe {
   // PeekNamedPipe.
   std::int64_t Peek() override;
 
-  double GetTimeout() const override;
-  // A wait that outlasts the time-out closes the pipe and raises RZTimeOut
-  // "Pipe operation timed out". A negative time-out raises
-  // RZIllegalArgument "timeout < 0", one that is not a number
-  // RZIllegalArgument "timeout is not a number".
-  IRZTimeoutChannel* SetTimeout(double seconds) override;
-  // Raises as SetTimeout does for a value it refuses.
-  IRZTimeoutChannel* SetDeadline(double seconds) override;
-
-  IRZNamedPipe* WithOutputBuffer() override;
+  // In bytes, as the system reports the pipe's buffers.
   std::uint32_t GetOutputBufferSize() const override;
-  IRZNamedPipe* WithInputBuffer() override;
   std::uint32_t GetInputBufferSize() const override;
-  const data::IRZString* GetName() const override;
 
  private:
   // Counts a transfer for its scope: its handle, the invalid handle value
@@ -84,8 +72,6 @@ class WinNamedPipe final : public IRZNamedPipe {
   // Raises RZTimeOut when the time-out passes first.
   void AwaitCompletion(void* event);
 
-  data::IRZString* const name_;
-  PipeTimeout timeout_;
   void* readEvent_;
   void* writeEvent_;
   // Guards handle_, transfers_ and closed_'s change.

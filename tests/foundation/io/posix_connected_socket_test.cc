@@ -50,15 +50,19 @@ std::uint32_t RaisedCode(Call call, const std::string& callName) {
   return 0;
 }
 
+// A socket pair: one end taken over by socket, in *fd; the other end, the
+// peer, returned.
+int ConnectPair(ConnectedSocket& socket, int* fd) {
+  int pair[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << errno;
+  socket.Adopt(pair[0]);
+  *fd = pair[0];
+  return pair[1];
+}
+
 class ConnectedSocketTest : public ::testing::Test {
  protected:
-  ConnectedSocketTest() : socket_(true, true) {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << errno;
-    fd_ = pair[0];
-    peer_ = pair[1];
-    socket_.Adopt(fd_);
-  }
+  ConnectedSocketTest() : socket_(true, true), peer_(ConnectPair(socket_, &fd_)) {}
   ~ConnectedSocketTest() override {
     if (peer_ >= 0) close(peer_);
   }
@@ -70,7 +74,7 @@ class ConnectedSocketTest : public ::testing::Test {
 
   base::AutoReleaseScope pool_;
   ConnectedSocket socket_;
-  int fd_;
+  int fd_ = -1;
   int peer_;
 };
 
@@ -112,15 +116,14 @@ TEST_F(ConnectedSocketTest, CloseFromAnotherThreadEndsAWaitingTransfer) {
   for (bool reading : {true, false}) {
     SCOPED_TRACE(reading ? "read" : "write");
     ConnectedSocket socket(true, true);
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << errno;
-    socket.Adopt(pair[0]);
+    int fd;
+    const int peer = ConnectPair(socket, &fd);
     const std::string large(kLargeWrite, 'w');
     std::thread closer([&] {
       // A read waits once it has begun; a write once its first bytes
       // arrived and the rest do not fit.
       EXPECT_TRUE(test_agent::WaitUntil("the transfer to wait", [&] {
-        return reading ? socket.IsReading() : Waiting(pair[1]) > 0;
+        return reading ? socket.IsReading() : Waiting(peer) > 0;
       }));
       socket.Close();
     });
@@ -135,8 +138,8 @@ TEST_F(ConnectedSocketTest, CloseFromAnotherThreadEndsAWaitingTransfer) {
           static_cast<std::uint32_t>(ERROR_BROKEN_PIPE));
     }
     closer.join();
-    EXPECT_FALSE(IsOpen(pair[0]));
-    close(pair[1]);
+    EXPECT_FALSE(IsOpen(fd));
+    close(peer);
   }
 }
 
@@ -147,13 +150,12 @@ TEST_F(ConnectedSocketTest, APeerThatHasGoneHasTheCodesOfABrokenPipe) {
   for (bool unread : {false, true}) {
     SCOPED_TRACE(unread ? "reset" : "closed");
     ConnectedSocket socket(true, true);
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << errno;
-    socket.Adopt(pair[0]);
+    int fd;
+    const int peer = ConnectPair(socket, &fd);
     if (unread) {
       ASSERT_EQ(socket.Write("left", 4, nullptr), 4);
     }
-    close(pair[1]);
+    close(peer);
     char byte;
     EXPECT_EQ(RaisedCode([&] { socket.Peek(); }, "PeekNamedPipe"),
               static_cast<std::uint32_t>(ERROR_BROKEN_PIPE));
@@ -184,10 +186,9 @@ TEST_F(ConnectedSocketTest, AClosedSocketRefusesEveryCallWithTheInvalidHandleCod
 TEST_F(ConnectedSocketTest, ADirectionNotAllowedIsRefusedBeforeAnyTransfer) {
   ConnectedSocket reader(true, false);
   ConnectedSocket writer(false, true);
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0) << errno;
-  reader.Adopt(pair[0]);
-  writer.Adopt(pair[1]);
+  int readerEnd;
+  const int writerEnd = ConnectPair(reader, &readerEnd);
+  writer.Adopt(writerEnd);
   char byte;
   EXPECT_EQ(RaisedCode([&] { reader.Write("x", 1, nullptr); }, "WriteFile"),
             static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
@@ -195,8 +196,8 @@ TEST_F(ConnectedSocketTest, ADirectionNotAllowedIsRefusedBeforeAnyTransfer) {
             static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(RaisedCode([&] { writer.Peek(); }, "PeekNamedPipe"),
             static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(Waiting(pair[0]), 0);
-  EXPECT_EQ(Waiting(pair[1]), 0);
+  EXPECT_EQ(Waiting(readerEnd), 0);
+  EXPECT_EQ(Waiting(writerEnd), 0);
 }
 
 // The look tells the whole count of what waits and takes nothing.
