@@ -6,6 +6,7 @@
 #include "foundation/data/string.h"
 #include "foundation/io/transfer_length.h"
 #include "foundation/system/sys_error.h"
+#include "foundation/system/win/pipe_calls.h"
 #include "foundation/system/win32_calls.h"
 #include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
