@@ -1,7 +1,9 @@
 #include "agent/pipe_endpoint.h"
 
+#include "agent/server_pipe.h"
+
 #include "foundation/base/rz_memory.h"
-#include "foundation/io/win_named_pipe.h"
+#include "foundation/io/pipe_channel.h"
 #include "foundation/system/sys_error.h"
 #include "foundation/system/win32_calls.h"
 #include "platform/pipe_security.h"
@@ -28,8 +30,7 @@ constexpr DWORD kPipeMode =
 bool HasServer(const rzfoundation::data::IRZString* name) {
   namespace io = rzfoundation::io;
   try {
-    io::WinNamedPipe::Open(name, io::WinNamedPipe::kReadMode | io::WinNamedPipe::kWriteMode)
-        ->Close();
+    io::PipeChannel::Open(name, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode)->Close();
     return true;
   } catch (const io::RZFileNotFound&) {
     return false;
@@ -63,17 +64,23 @@ PipeEndpoint::~PipeEndpoint() {
   if (event_ != nullptr) win32::CloseHandle(event_);
 }
 
-ServerPipe* PipeEndpoint::Accept() {
+rzfoundation::io::IRZChannel* PipeEndpoint::Accept() {
   std::uint32_t ignored = 0;
   const std::uint32_t code = connectedAtOnce_
                                  ? ERROR_SUCCESS
                                  : win32::GetOverlappedResult(instance_, record_, &ignored, false);
   void* const connected = instance_;
   instance_ = INVALID_HANDLE_VALUE;
-  ServerPipe* client = ServerPipe::Adopt(connected);
-  Listen(false);
-  if (code == ERROR_SUCCESS) return client;
-  client->Close();
+  // The name keeps an instance all along: the channel may close the
+  // connected one's handle as it takes the connection over.
+  try {
+    Listen(false);
+  } catch (...) {
+    ::CloseHandle(connected);
+    throw;
+  }
+  if (code == ERROR_SUCCESS) return AdoptServerPipe(connected);
+  win32::CloseHandle(connected);
   return nullptr;
 }
 

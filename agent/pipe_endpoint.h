@@ -5,10 +5,10 @@
 #ifndef AGENT_PIPE_ENDPOINT_H_
 #define AGENT_PIPE_ENDPOINT_H_
 
-#include "agent/server_pipe.h"
 #include "foundation/base/ref.h"
 #include "foundation/base/type.h"
 #include "foundation/data/string.h"
+#include "foundation/io/channel.h"
 
 namespace kwex {
 namespace hestal {
@@ -29,10 +29,10 @@ class PipeEndpoint final : public rzfoundation::IRZType {
   // A manual-reset event, set when a client has connected to the listening
   // instance.
   void* GetEvent() const { return event_; }
-  // The connected client's channel, autoreleased, with a new instance
-  // listening in its place; null when the client left before it was
-  // served. Called after the event was set.
-  ServerPipe* Accept();
+  // The connected client's channel (AdoptServerPipe), autoreleased, with a
+  // new instance listening in its place first; null when the client left
+  // before it was served. Called after the event was set.
+  rzfoundation::io::IRZChannel* Accept();
 
  private:
   explicit PipeEndpoint(const rzfoundation::data::IRZString* name);

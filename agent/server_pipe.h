@@ -1,11 +1,11 @@
-// ServerPipe: the agent's end of one client's connection, a channel over a
-// connected server instance of a pipe. Its transfers are overlapped, so that
-// Close from another thread ends one that waits for the client.
+// The agent's end of one client's connection: a channel over a connected
+// server instance of a pipe, one implementation per system. On Windows its
+// transfers are overlapped on the instance's handle; on Linux they are
+// blocking calls on the instance's connected socket, which the channel takes
+// over. Either way Close from another thread ends a transfer that waits for
+// the client at once.
 #ifndef AGENT_SERVER_PIPE_H_
 #define AGENT_SERVER_PIPE_H_
-
-#include <atomic>
-#include <cstdint>
 
 #include "foundation/io/channel.h"
 
@@ -13,35 +13,12 @@ namespace kwex {
 namespace hestal {
 namespace agent {
 
-class ServerPipe final : public rzfoundation::io::IRZChannel {
- public:
-  // Autoreleased; takes over the handle of an instance that has its client.
-  static ServerPipe* Adopt(void* handle);
-
-  ~ServerPipe() override;
-
-  // What one transfer brought; 0 once the client has closed its end.
-  std::int64_t Read(void* buffer, std::int64_t length) override;
-  // Writes everything; raises the system error when the client has gone.
-  std::int64_t Write(const void* buffer, std::int64_t length) override;
-  void Flush() override;
-  // Closes the handle once; later transfers fail with the invalid handle
-  // error.
-  void Close() override;
-  void* GetHandle() const override;
-
- private:
-  explicit ServerPipe(void* handle);
-
-  // The result code of a transfer that started with startCode, once it has
-  // ended.
-  std::uint32_t Complete(std::uint32_t startCode, void* handle, void* record,
-                         std::uint32_t* transferred);
-
-  void* readEvent_;
-  void* writeEvent_;
-  std::atomic<void*> handle_;
-};
+// Autoreleased; takes over the handle of an instance that has its client,
+// also when it fails. The channel's reads give 0 once the client has closed
+// its end; its writes write everything or raise the system error of a
+// client that has gone; after Close, transfers fail with the invalid handle
+// error.
+rzfoundation::io::IRZChannel* AdoptServerPipe(void* handle);
 
 }  // namespace agent
 }  // namespace hestal

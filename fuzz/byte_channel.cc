@@ -34,6 +34,8 @@ void ByteChannel::Close() { position_ = input_.size(); }
 
 void* ByteChannel::GetHandle() const { return reinterpret_cast<void*>(~std::uintptr_t{0}); }
 
+std::int64_t ByteChannel::Peek() { return static_cast<std::int64_t>(input_.size() - position_); }
+
 double ByteChannel::GetTimeout() const { return timeout_; }
 
 io::IRZTimeoutChannel* ByteChannel::SetTimeout(double seconds) {

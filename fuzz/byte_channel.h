@@ -27,6 +27,8 @@ class ByteChannel final : public io::IRZTimeoutChannel {
   // Later reads see the end of the input.
   void Close() override;
   void* GetHandle() const override;
+  // The input not read yet.
+  std::int64_t Peek() override;
   double GetTimeout() const override;
   IRZTimeoutChannel* SetTimeout(double seconds) override;
   IRZTimeoutChannel* SetDeadline(double seconds) override;

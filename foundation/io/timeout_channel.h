@@ -18,6 +18,11 @@ class IRZTimeoutChannel : public IRZChannel {
   // SetDeadline: once seconds have passed, a wait fails at once as one that
   // outlasts its time-out does. 0 means no limit. Returns the channel.
   virtual IRZTimeoutChannel* SetDeadline(double seconds) = 0;
+  // One look at the channel that does not wait: the number of bytes a read
+  // would find at once, 0 for none. A peer that has closed its end (with
+  // nothing left to read) raises the system error with the broken pipe
+  // code, as does a channel that cannot be looked at with its own.
+  virtual std::int64_t Peek() = 0;
 };
 
 }  // namespace io

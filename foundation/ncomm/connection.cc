@@ -9,7 +9,6 @@
 #include "foundation/io/serializer.h"
 #include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/secret_keys.h"
-#include "foundation/system/win32_calls.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -102,7 +101,7 @@ bool Connection::CheckNothingUnread() {
 bool Connection::CheckInStep() {
   if (!CheckNothingUnread()) return false;
   try {
-    if (win32::PeekNamedPipe(channel_->GetHandle()) == 0) return true;
+    if (channel_->Peek() == 0) return true;
   } catch (const base::IRZException&) {
     // A pipe that cannot be looked at, its agent gone among them.
   }

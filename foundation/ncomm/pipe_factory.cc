@@ -3,7 +3,7 @@
 #include "foundation/base/ref.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/string.h"
-#include "foundation/io/win_named_pipe.h"
+#include "foundation/io/pipe_channel.h"
 
 namespace rzfoundation {
 namespace ncomm {
@@ -19,7 +19,7 @@ PipeFactory::PipeFactory(data::IRZString* name) : name_(name) {}
 PipeFactory::~PipeFactory() { Release(name_); }
 
 io::IRZTimeoutChannel* PipeFactory::CreateChannel() {
-  return io::WinNamedPipe::Open(name_, io::WinNamedPipe::kReadMode | io::WinNamedPipe::kWriteMode);
+  return io::PipeChannel::Open(name_, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode);
 }
 
 }  // namespace ncomm

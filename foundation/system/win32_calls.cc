@@ -15,8 +15,8 @@ namespace {
 // A refused pipe server fails the open the way a refused open does. A
 // refusal says why: as the platform tells, or else as the step that refused
 // it (fallback) implies.
-[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName,
-                                       const UniChar* fallback) {
+[[noreturn]] void RaiseOpenError(std::uint32_t code, const UniChar* fileName,
+                                 const UniChar* fallback) {
   if (code != ERROR_ACCESS_DENIED)
     RaiseSystemErrorFormat(code, "CreateFile('%S') failed", fileName);
   const UniChar* reason = ::PlatformPipeRefusal();
@@ -229,37 +229,20 @@ void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uin
                               static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes),
                               creationDisposition, flagsAndAttributes, templateFile);
   if (file == INVALID_HANDLE_VALUE) {
-    RaiseCreateFileError(::GetLastError(), fileName,
-                         PLATFORM_WIDE("the pipe belongs to another user"));
+    RaiseCreateFileError(::GetLastError(), fileName);
   }
   return file;
 }
 
+void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName) {
+  RaiseOpenError(code, fileName, PLATFORM_WIDE("the pipe belongs to another user"));
+}
+
 void PlatformCheckPipeServer(void* pipe, const UniChar* fileName) {
   if (!::PlatformCheckPipeServer(pipe)) {
-    RaiseCreateFileError(::GetLastError(), fileName,
-                         PLATFORM_WIDE("the pipe's server runs as another user"));
+    RaiseOpenError(::GetLastError(), fileName,
+                   PLATFORM_WIDE("the pipe's server runs as another user"));
   }
-}
-
-void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,
-                      std::uint32_t* inBufferSize, std::uint32_t* maxInstances) {
-  DWORD values[4] = {};
-  if (!::GetNamedPipeInfo(pipe, &values[0], &values[1], &values[2], &values[3])) {
-    RaiseSystemError("GetNamedPipeInfo", ::GetLastError());
-  }
-  std::uint32_t* const results[4] = {flags, outBufferSize, inBufferSize, maxInstances};
-  for (int i = 0; i < 4; ++i) {
-    if (results[i] != nullptr) *results[i] = values[i];
-  }
-}
-
-std::uint32_t PeekNamedPipe(void* pipe) {
-  DWORD available = 0;
-  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-    RaiseSystemError("PeekNamedPipe", ::GetLastError());
-  }
-  return available;
 }
 
 std::uint32_t ReadFileOverlapped(void* file, void* buffer, std::uint32_t length,

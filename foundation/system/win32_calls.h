@@ -76,16 +76,13 @@ ProcAddress GetProcAddress(void* module, const char* name);
 void* CreateFileW(const UniChar* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                   void* securityAttributes, std::uint32_t creationDisposition,
                   std::uint32_t flagsAndAttributes, void* templateFile);
+// Raises the failure code of an open of the pipe or file fileName as
+// CreateFileW does.
+[[noreturn]] void RaiseCreateFileError(std::uint32_t code, const UniChar* fileName);
 // Makes sure the server of a pipe just opened runs as the current user;
 // fails as the open of fileName does, with the access denied code and the
 // reason when it does not.
 void PlatformCheckPipeServer(void* pipe, const UniChar* fileName);
-// Each result pointer may be null.
-void GetNamedPipeInfo(void* pipe, std::uint32_t* flags, std::uint32_t* outBufferSize,
-                      std::uint32_t* inBufferSize, std::uint32_t* maxInstances);
-// The number of bytes waiting to be read, without waiting and without taking
-// any; a pipe whose other end has gone fails with the broken pipe code.
-std::uint32_t PeekNamedPipe(void* pipe);
 
 // The overlapped transfers leave their failures to the caller, which tells a
 // transfer still under way (ERROR_IO_PENDING) or a peer that has closed

@@ -3,7 +3,6 @@
 // the handle exists, so that nothing is ever written to a stranger.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,29 +20,6 @@
 namespace platform {
 namespace {
 
-// The socket of a trusted server, or the Win32 code of the failure with the
-// reason of a refusal in PipeRefusal. The socket is reached through the
-// descriptor of the folder that was checked, never by its name again.
-DWORD ConnectTrusted(const PipeLocation& location, int* fd) {
-  std::string& reason = PipeRefusal();
-  reason.clear();
-  int folder;
-  DWORD code = OpenPipeDirectory(location.directory, &folder, &reason);
-  if (code != ERROR_SUCCESS) return code;
-  try {
-    const std::string socket = "/proc/self/fd/" + std::to_string(folder) + "/" + location.file;
-    code = socket.size() < sizeof(sockaddr_un::sun_path) ? ConnectPipeSocket(socket, fd)
-                                                         : ERROR_FILENAME_EXCED_RANGE;
-  } catch (const std::bad_alloc&) {
-    code = ERROR_NOT_ENOUGH_MEMORY;
-  }
-  close(folder);
-  if (code != ERROR_SUCCESS) return code;
-  code = CheckPipePeer(*fd, &reason);
-  if (code != ERROR_SUCCESS) ClosePipeSocket(*fd);
-  return code;
-}
-
 HANDLE Fail(DWORD code) {
   SetLastError(code);
   return INVALID_HANDLE_VALUE;
@@ -59,7 +35,7 @@ HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
   PipeLocation location;
   if (!LocatePipe(fileName, &location)) return INVALID_HANDLE_VALUE;
   int fd;
-  DWORD code = ConnectTrusted(location, &fd);
+  DWORD code = ConnectTrustedPipe(location, &fd);
   if (code != ERROR_SUCCESS) return Fail(code);
   PipeObject::Access access = {Reads(desiredAccess), Writes(desiredAccess)};
   std::shared_ptr<PipeObject> pipe;

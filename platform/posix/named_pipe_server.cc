@@ -1,5 +1,5 @@
-// The server side of named pipes and the calls on either end. Only byte
-// pipes that wait: the library makes no other kind. The security
+// The server side of named pipes. Only byte pipes that wait: the library
+// makes no other kind; the sizes of their buffers are the system's. The security
 // attributes are not needed: the pipe folder admits its user only.
 #include <memory>
 #include <new>
@@ -20,8 +20,8 @@ HANDLE Fail(DWORD code) {
 }  // namespace platform
 
 HANDLE WINAPI CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
-                               DWORD outBufferSize, DWORD inBufferSize, DWORD /*defaultTimeOut*/,
-                               LPSECURITY_ATTRIBUTES /*attributes*/) {
+                               DWORD /*outBufferSize*/, DWORD /*inBufferSize*/,
+                               DWORD /*defaultTimeOut*/, LPSECURITY_ATTRIBUTES /*attributes*/) {
   if (name == nullptr || !platform::IsPipeName(name)) return platform::Fail(ERROR_INVALID_NAME);
   if ((openMode & PIPE_ACCESS_DUPLEX) == 0 || (pipeMode & platform::kUnsupportedModes) != 0 ||
       maxInstances == 0 || maxInstances > PIPE_UNLIMITED_INSTANCES) {
@@ -36,9 +36,7 @@ HANDLE WINAPI CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWO
                                          (openMode & PIPE_ACCESS_OUTBOUND) != 0};
   std::shared_ptr<platform::PipeObject> pipe;
   try {
-    pipe = std::make_shared<platform::PipeObject>(
-        platform::PipeObject::ServerEnd{listener, outBufferSize, inBufferSize, maxInstances},
-        access);
+    pipe = std::make_shared<platform::PipeObject>(listener, access);
   } catch (const std::bad_alloc&) {
     platform::RemovePipeInstance(listener);
     return platform::Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -54,16 +52,4 @@ BOOL WINAPI ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped) {
 BOOL WINAPI DisconnectNamedPipe(HANDLE pipe) {
   std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
   return object != nullptr && object->Disconnect();
-}
-
-BOOL WINAPI GetNamedPipeInfo(HANDLE pipe, LPDWORD flags, LPDWORD outBufferSize,
-                             LPDWORD inBufferSize, LPDWORD maxInstances) {
-  std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
-  return object != nullptr && object->GetInfo(flags, outBufferSize, inBufferSize, maxInstances);
-}
-
-BOOL WINAPI PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read,
-                          LPDWORD totalAvailable, LPDWORD leftThisMessage) {
-  std::shared_ptr<platform::PipeObject> object = platform::LookupPipe(pipe);
-  return object != nullptr && object->Peek(buffer, size, read, totalAvailable, leftThisMessage);
 }

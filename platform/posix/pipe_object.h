@@ -21,17 +21,10 @@ class PipeObject : public FileObject {
     bool write;
   };
 
-  struct ServerEnd {
-    std::shared_ptr<PipeListener> listener;
-    DWORD outBufferSize;
-    DWORD inBufferSize;
-    DWORD maxInstances;
-  };
-
   // A client end on the connected socket `fd`, which it owns.
   PipeObject(int fd, Access access);
-  // A server instance, listening.
-  PipeObject(ServerEnd server, Access access);
+  // A server instance of the name of `listener`, listening.
+  PipeObject(std::shared_ptr<PipeListener> listener, Access access);
 
   // Overlapped or not; without a record the call waits for the end.
   BOOL Read(void* buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped) override;
@@ -40,13 +33,13 @@ class PipeObject : public FileObject {
   // when their handle is closed.
   BOOL Close() override;
 
-  // ConnectNamedPipe, DisconnectNamedPipe and GetNamedPipeInfo on the pipe.
+  // ConnectNamedPipe and DisconnectNamedPipe on the pipe.
   BOOL Connect(OVERLAPPED* overlapped);
   BOOL Disconnect();
-  BOOL GetInfo(DWORD* flags, DWORD* outBufferSize, DWORD* inBufferSize, DWORD* maxInstances) const;
-  // PeekNamedPipe: one look at the socket that does not wait, and a second
-  // for the whole count only when something is there.
-  BOOL Peek(void* buffer, DWORD size, DWORD* read, DWORD* available, DWORD* leftThisMessage);
+
+  // The connected socket, taken out of the pipe, which stays without a
+  // connection (see PlatformTakePipeSocket); -1 with the last error set.
+  int TakeSocket();
 
   // With the signal lock held: ERROR_SUCCESS once connected, taking a client
   // that waits on a listening instance (Windows connects a client to a
@@ -69,9 +62,9 @@ class PipeObject : public FileObject {
   void DropConnection();
 
   const Access access_;
-  const ServerEnd server_;  // no listener for a client end
-  State state_;             // guarded by the signal lock
-  int socket_;              // guarded by the signal lock
+  const std::shared_ptr<PipeListener> listener_;  // null for a client end
+  State state_;                                   // guarded by the signal lock
+  int socket_;                                    // guarded by the signal lock
 };
 
 // A handle for the new pipe `object`; when none can be had, the pipe is

@@ -5,11 +5,13 @@
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <new>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/pipe_socket.h"
 
 namespace platform {
 namespace {
@@ -93,6 +95,26 @@ DWORD CheckPipePeer(int fd, std::string* reason) {
     return "the pipe's server runs as user " + std::to_string(peer.uid) + ", not as user " +
            std::to_string(geteuid());
   });
+}
+
+DWORD ConnectTrustedPipe(const PipeLocation& location, int* fd) {
+  std::string& reason = PipeRefusal();
+  reason.clear();
+  int folder;
+  DWORD code = OpenPipeDirectory(location.directory, &folder, &reason);
+  if (code != ERROR_SUCCESS) return code;
+  try {
+    const std::string socket = "/proc/self/fd/" + std::to_string(folder) + "/" + location.file;
+    code = socket.size() < sizeof(sockaddr_un::sun_path) ? ConnectPipeSocket(socket, fd)
+                                                         : ERROR_FILENAME_EXCED_RANGE;
+  } catch (const std::bad_alloc&) {
+    code = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  close(folder);
+  if (code != ERROR_SUCCESS) return code;
+  code = CheckPipePeer(*fd, &reason);
+  if (code != ERROR_SUCCESS) ClosePipeSocket(*fd);
+  return code;
 }
 
 std::string& PipeRefusal() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/posix/pipe_name.h"
 #include "platform/posix/win32_api.h"
 
 namespace platform {
@@ -26,6 +27,13 @@ DWORD PreparePipeDirectory(const std::string& directory);
 // ERROR_SUCCESS when the peer of the connected socket `fd` runs as the
 // effective user, else ERROR_ACCESS_DENIED with `*reason` saying so.
 DWORD CheckPipePeer(int fd, std::string* reason);
+
+// The connected socket of a trusted server of the pipe at `location` in
+// `*fd`: the folder opened and checked as above, the socket reached through
+// that descriptor (/proc/self/fd/N/NAME), never by its name again, and its
+// peer checked as below. Else the Win32 code of the failure, with the
+// reason of a refusal in PipeRefusal, which it sets for every attempt.
+DWORD ConnectTrustedPipe(const PipeLocation& location, int* fd);
 
 // Why the calling thread's last pipe open was refused for trust: empty when
 // it was not. Every pipe open sets it.

@@ -22,8 +22,8 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/io/buffered_reader.h"
 #include "foundation/io/buffered_writer.h"
+#include "foundation/io/pipe_channel.h"
 #include "foundation/io/serializer.h"
-#include "foundation/io/win_named_pipe.h"
 #include "foundation/ncomm/listener.h"
 #include "foundation/ncomm/nc_exception.h"
 #include "foundation/ncomm/request.h"
@@ -103,8 +103,8 @@ class AgentClient {
   // Every wait is bounded, so that an agent that does not answer fails the
   // test instead of holding it.
   explicit AgentClient(const data::IRZString* pipe, bool begin = true)
-      : pipe_(RetainRef(io::WinNamedPipe::Open(
-            pipe, io::WinNamedPipe::kReadMode | io::WinNamedPipe::kWriteMode))),
+      : pipe_(RetainRef(
+            io::PipeChannel::Open(pipe, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode))),
         reader_(RetainRef(io::BufferedReader::WithChannel(pipe_.Get(), ncomm::kStreamBufferSize))),
         writer_(RetainRef(io::BufferedWriter::WithChannel(pipe_.Get(), ncomm::kStreamBufferSize))),
         serializer_(RetainRef(io::Serializer::Create(reader_.Get(), writer_.Get()))) {
@@ -194,7 +194,7 @@ class AgentClient {
   }
 
  private:
-  RZRef<io::WinNamedPipe> pipe_;
+  RZRef<io::PipeChannel> pipe_;
   const RZRef<io::BufferedReader> reader_;
   const RZRef<io::BufferedWriter> writer_;
   const RZRef<io::Serializer> serializer_;

@@ -239,35 +239,6 @@ TEST_F(NamedPipeTest, ReadAfterThePeerClosedIsBrokenPipe) {
   }
 }
 
-// A peek never waits and takes nothing: it tells what is there, copies what
-// fits, and fails with ERROR_BROKEN_PIPE once the peer has closed and nothing
-// is left.
-TEST_F(NamedPipeTest, PeekTellsWhatWaitsWithoutTakingIt) {
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  DWORD read = 77;
-  DWORD available = 77;
-  DWORD left = 77;
-  EXPECT_TRUE(PeekNamedPipe(client_, nullptr, 0, &read, &available, &left)) << GetLastError();
-  EXPECT_EQ(read, 0u);
-  EXPECT_EQ(available, 0u);
-  EXPECT_EQ(left, 0u);
-
-  WriteNow(server_, "pong!");
-  char bytes[3] = {};
-  EXPECT_TRUE(PeekNamedPipe(client_, bytes, sizeof bytes, &read, &available, nullptr))
-      << GetLastError();
-  EXPECT_EQ(std::string(bytes, read), "pon");
-  EXPECT_EQ(available, 5u);
-  EXPECT_TRUE(PeekNamedPipe(client_, nullptr, 0, nullptr, &available, nullptr)) << GetLastError();
-  EXPECT_EQ(available, 5u);
-  EXPECT_EQ(ReadSome(client_, 16), "pong!");
-
-  CloseIfOpen(&server_);
-  SetLastError(kUnusedError);
-  EXPECT_FALSE(PeekNamedPipe(client_, nullptr, 0, nullptr, &available, nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
-}
-
 // Windows reports a write to a pipe whose other end is closed as
 // ERROR_NO_DATA ("The pipe is being closed").
 TEST_F(NamedPipeTest, WriteAfterThePeerClosedIsNoData) {
@@ -452,36 +423,14 @@ TEST_F(NamedPipeTest, FirstInstanceIsRefusedWhileTheNameHasOne) {
   ASSERT_NO_FATAL_FAILURE(Connect());
 }
 
-TEST_F(NamedPipeTest, InfoTellsTheEndAndTheServersSizes) {
-  DWORD flags = 77, out = 77, in = 77, instances = 77;
-  WideText name = UniquePipeName("info");
-  HANDLE limited = CreateServer(name, 0, 4);
-  ASSERT_NE(limited, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(GetNamedPipeInfo(limited, &flags, &out, &in, &instances));
-  EXPECT_EQ(flags, DWORD{PIPE_SERVER_END | PIPE_TYPE_BYTE});
-  EXPECT_EQ(out, kServerOutBufferSize);
-  EXPECT_EQ(in, kServerInBufferSize);
-  EXPECT_EQ(instances, 4u);
-  CloseHandle(limited);
-
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  ASSERT_TRUE(GetNamedPipeInfo(client_, &flags, &out, &in, &instances));
-  EXPECT_EQ(flags, DWORD{PIPE_CLIENT_END | PIPE_TYPE_BYTE});
-  EXPECT_GT(out, 0u);
-  EXPECT_GT(in, 0u);
-  EXPECT_TRUE(GetNamedPipeInfo(client_, nullptr, nullptr, nullptr, nullptr));
-}
-
 TEST_F(NamedPipeTest, CallsOnOtherHandlesAreInvalidHandle) {
   Overlapped overlapped;
   HANDLE closed = CreateServer(UniquePipeName("closed"));
   ASSERT_TRUE(CloseHandle(closed));
   for (HANDLE handle : {overlapped.event(), closed}) {
-    SetLastError(kUnusedError);
-    EXPECT_FALSE(GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(FailedReadError(handle), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(FailedWriteError(handle), ERROR_INVALID_HANDLE);
   }
-  EXPECT_EQ(FailedReadError(closed), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/base/autorelease_pool.h"
-#include "foundation/io/win_named_pipe.h"
+#include "foundation/io/win/named_pipe.h"
 #include "pipe_server.h"
 #include "platform/win32.h"
 

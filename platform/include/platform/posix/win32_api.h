@@ -325,8 +325,6 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
 #define PIPE_ACCESS_INBOUND 0x00000001
 #define PIPE_ACCESS_OUTBOUND 0x00000002
 #define PIPE_ACCESS_DUPLEX 0x00000003
-#define PIPE_CLIENT_END 0x00000000
-#define PIPE_SERVER_END 0x00000001
 #define PIPE_WAIT 0x00000000
 #define PIPE_NOWAIT 0x00000001
 #define PIPE_READMODE_BYTE 0x00000000
@@ -340,13 +338,6 @@ HANDLE WINAPI CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWO
                                LPSECURITY_ATTRIBUTES attributes);
 BOOL WINAPI ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped);
 BOOL WINAPI DisconnectNamedPipe(HANDLE pipe);
-BOOL WINAPI GetNamedPipeInfo(HANDLE pipe, LPDWORD flags, LPDWORD outBufferSize,
-                             LPDWORD inBufferSize, LPDWORD maxInstances);
-// Copies what is waiting, up to size bytes, without taking it and without
-// waiting; fails with ERROR_BROKEN_PIPE once the other end has closed and
-// nothing is left. The pipes are byte pipes: nothing is left of a message.
-BOOL WINAPI PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD size, LPDWORD read,
-                          LPDWORD totalAvailable, LPDWORD leftThisMessage);
 // The C runtime's reopening of a standard stream; null on failure, with errno set.
 FILE* _wfreopen(const WCHAR* path, const WCHAR* mode, FILE* stream);
 

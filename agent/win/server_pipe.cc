@@ -1,5 +1,8 @@
 #include "agent/server_pipe.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "foundation/base/ref.h"
 #include "foundation/data/checks.h"
 #include "foundation/io/transfer_length.h"
@@ -12,6 +15,36 @@ namespace hestal {
 namespace agent {
 
 namespace win32 = rzfoundation::win32;
+
+namespace {
+
+// ServerPipe: overlapped transfers, so that Close from another thread ends
+// one that waits for the client.
+class ServerPipe final : public rzfoundation::io::IRZChannel {
+ public:
+  static ServerPipe* Adopt(void* handle);
+
+  ~ServerPipe() override;
+
+  std::int64_t Read(void* buffer, std::int64_t length) override;
+  std::int64_t Write(const void* buffer, std::int64_t length) override;
+  void Flush() override;
+  // Closes the handle once.
+  void Close() override;
+  void* GetHandle() const override;
+
+ private:
+  explicit ServerPipe(void* handle);
+
+  // The result code of a transfer that started with startCode, once it has
+  // ended.
+  std::uint32_t Complete(std::uint32_t startCode, void* handle, void* record,
+                         std::uint32_t* transferred);
+
+  void* readEvent_;
+  void* writeEvent_;
+  std::atomic<void*> handle_;
+};
 
 ServerPipe* ServerPipe::Adopt(void* handle) {
   // Owns the handle from here on, also when an event cannot be had.
@@ -73,6 +106,10 @@ std::uint32_t ServerPipe::Complete(std::uint32_t startCode, void* handle, void* 
   // Waits for the record's event, which a Close also sets.
   return win32::GetOverlappedResult(handle, record, transferred, true);
 }
+
+}  // namespace
+
+rzfoundation::io::IRZChannel* AdoptServerPipe(void* handle) { return ServerPipe::Adopt(handle); }
 
 }  // namespace agent
 }  // namespace hestal

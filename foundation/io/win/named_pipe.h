@@ -12,16 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 
-#include "foundation/io/named_pipe.h"
+#include "foundation/io/client_pipe.h"
 #include "foundation/thread/critical_section.h"
-#include "foundation/thread/deadline.h"
 
 namespace rzfoundation {
 namespace io {
 
-class WinNamedPipe final : public IRZNamedPipe {
+class WinNamedPipe final : public ClientPipe {
  public:
   // Bits of the mode word of Open.
   static constexpr std::uint32_t kReadMode = 1;
@@ -49,21 +47,12 @@ class WinNamedPipe final : public IRZNamedPipe {
   void Close() override;
   // The invalid handle value once closed.
   void* GetHandle() const override;
+  // PeekNamedPipe.
+  std::int64_t Peek() override;
 
-  double GetTimeout() const override;
-  // A wait that outlasts the time-out closes the pipe and raises RZTimeOut
-  // "Pipe operation timed out". A negative time-out raises
-  // RZIllegalArgument "timeout < 0", one that is not a number
-  // RZIllegalArgument "timeout is not a number".
-  IRZTimeoutChannel* SetTimeout(double seconds) override;
-  // Raises as SetTimeout does for a value it refuses.
-  IRZTimeoutChannel* SetDeadline(double seconds) override;
-
-  IRZNamedPipe* WithOutputBuffer() override;
+  // In bytes, as the system reports the pipe's buffers.
   std::uint32_t GetOutputBufferSize() const override;
-  IRZNamedPipe* WithInputBuffer() override;
   std::uint32_t GetInputBufferSize() const override;
-  const data::IRZString* GetName() const override;
 
  private:
   // Counts a transfer for its scope: its handle, the invalid handle value
@@ -82,13 +71,7 @@ class WinNamedPipe final : public IRZNamedPipe {
   void EndTransfer();
   // Raises RZTimeOut when the time-out passes first.
   void AwaitCompletion(void* event);
-  std::uint32_t WaitMilliseconds() const;
 
-  data::IRZString* const name_;
-  double timeout_;
-  // Set while the time-out bounds all waits together: the waits of one
-  // thread, like timeout_.
-  std::optional<thread::Deadline> deadline_;
   void* readEvent_;
   void* writeEvent_;
   // Guards handle_, transfers_ and closed_'s change.

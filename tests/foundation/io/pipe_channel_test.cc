@@ -1,6 +1,12 @@
-#include "foundation/io/win_named_pipe.h"
+#include "foundation/io/pipe_channel.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -28,7 +34,7 @@ namespace rzfoundation {
 namespace io {
 namespace {
 
-constexpr std::uint32_t kBothWays = WinNamedPipe::kReadMode | WinNamedPipe::kWriteMode;
+constexpr std::uint32_t kBothWays = PipeChannel::kReadMode | PipeChannel::kWriteMode;
 
 void* InvalidHandle() { return reinterpret_cast<void*>(~std::uintptr_t{0}); }
 
@@ -48,16 +54,16 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-class WinNamedPipeTest : public ::testing::Test {
+class PipeChannelTest : public ::testing::Test {
  protected:
   // A client end, connected.
-  WinNamedPipe* Connect() {
-    WinNamedPipe* pipe = WinNamedPipe::Open(server_.Name(), kBothWays);
+  PipeChannel* Connect() {
+    PipeChannel* pipe = PipeChannel::Open(server_.Name(), kBothWays);
     server_.Accept();
     return pipe;
   }
 
-  std::string ReadExactly(WinNamedPipe* pipe, std::size_t length) {
+  std::string ReadExactly(PipeChannel* pipe, std::size_t length) {
     std::string bytes(length, '\0');
     ReadFully(pipe, &bytes[0], static_cast<std::int64_t>(length));
     return bytes;
@@ -66,7 +72,7 @@ class WinNamedPipeTest : public ::testing::Test {
   // A thread that runs action once a read of pipe waits for its transfer;
   // it runs action also when no read came to wait, so that the read still
   // ends. The caller joins it and then checks readWaited_.
-  std::thread WhileReading(WinNamedPipe* pipe, std::function<void()> action) {
+  std::thread WhileReading(PipeChannel* pipe, std::function<void()> action) {
     return std::thread([this, pipe, action] {
       readWaited_ = test_agent::WaitUntil("a read to wait", [pipe] { return pipe->IsReading(); });
       action();
@@ -78,8 +84,8 @@ class WinNamedPipeTest : public ::testing::Test {
   ::testing::AssertionResult readWaited_ = ::testing::AssertionSuccess();
 };
 
-TEST_F(WinNamedPipeTest, CarriesBytesBothWays) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, CarriesBytesBothWays) {
+  PipeChannel* pipe = Connect();
   EXPECT_TRUE(pipe->GetName()->Equals(server_.Name()));
   EXPECT_NE(pipe->GetHandle(), InvalidHandle());
   EXPECT_EQ(pipe->GetTimeout(), 0);
@@ -91,12 +97,12 @@ TEST_F(WinNamedPipeTest, CarriesBytesBothWays) {
   EXPECT_EQ(ReadExactly(pipe, 8), "response");
 }
 
-TEST_F(WinNamedPipeTest, TheModeChoosesTheDirections) {
-  for (std::uint32_t mode : {WinNamedPipe::kReadMode, WinNamedPipe::kWriteMode}) {
+TEST_F(PipeChannelTest, TheModeChoosesTheDirections) {
+  for (std::uint32_t mode : {PipeChannel::kReadMode, PipeChannel::kWriteMode}) {
     SCOPED_TRACE(mode);
-    const bool reading = mode == WinNamedPipe::kReadMode;
+    const bool reading = mode == PipeChannel::kReadMode;
     PipeServer server;
-    WinNamedPipe* pipe = WinNamedPipe::Open(server.Name(), mode);
+    PipeChannel* pipe = PipeChannel::Open(server.Name(), mode);
     server.Accept();
     char byte = 'm';
     const auto [code, message] = RaisedSystemError([&] {
@@ -120,8 +126,8 @@ TEST_F(WinNamedPipeTest, TheModeChoosesTheDirections) {
   }
 }
 
-TEST_F(WinNamedPipeTest, ReadsAfterTheServerClosedGiveTheRestThenZero) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, ReadsAfterTheServerClosedGiveTheRestThenZero) {
+  PipeChannel* pipe = Connect();
   server_.Write("ab");
   server_.Close();
   EXPECT_EQ(ReadExactly(pipe, 2), "ab");
@@ -131,8 +137,8 @@ TEST_F(WinNamedPipeTest, ReadsAfterTheServerClosedGiveTheRestThenZero) {
   EXPECT_EQ(RaisedMessage<RZEndOfFile>([&] { ReadFully(pipe, &byte, 1); }), "<End Of File>");
 }
 
-TEST_F(WinNamedPipeTest, AWaitingReadEndsWhenTheServerCloses) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, AWaitingReadEndsWhenTheServerCloses) {
+  PipeChannel* pipe = Connect();
   std::thread closer = WhileReading(pipe, [&] { server_.Close(); });
   char byte;
   const std::int64_t read = pipe->Read(&byte, 1);
@@ -141,8 +147,8 @@ TEST_F(WinNamedPipeTest, AWaitingReadEndsWhenTheServerCloses) {
   EXPECT_EQ(read, 0);
 }
 
-TEST_F(WinNamedPipeTest, WriteToAClosedServerFails) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, WriteToAClosedServerFails) {
+  PipeChannel* pipe = Connect();
   server_.Close();
   const auto [code, message] = RaisedSystemError([&] { pipe->Write("x", 1); });
   // A broken pipe, or on Windows a pipe "being closed".
@@ -154,14 +160,14 @@ TEST_F(WinNamedPipeTest, WriteToAClosedServerFails) {
 constexpr std::size_t kLargeWrite = 4 << 20;
 
 // 0.0005 seconds is a wait of 0 milliseconds, which times out at once.
-TEST_F(WinNamedPipeTest, TimeOutClosesThePipe) {
+TEST_F(PipeChannelTest, TimeOutClosesThePipe) {
   const std::string large(kLargeWrite, 'w');
   for (bool reading : {true, false}) {
     for (double seconds : {0.0005, 0.05}) {
       SCOPED_TRACE(reading ? "read" : "write");
       SCOPED_TRACE(seconds);
       PipeServer server;
-      WinNamedPipe* pipe = WinNamedPipe::Open(server.Name(), kBothWays);
+      PipeChannel* pipe = PipeChannel::Open(server.Name(), kBothWays);
       server.Accept();
       EXPECT_EQ(pipe->SetTimeout(seconds), pipe);
       char byte;
@@ -188,8 +194,8 @@ TEST_F(WinNamedPipeTest, TimeOutClosesThePipe) {
   }
 }
 
-TEST_F(WinNamedPipeTest, AWaitingReadGetsWhatArrives) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, AWaitingReadGetsWhatArrives) {
+  PipeChannel* pipe = Connect();
   pipe->SetTimeout(60);
   EXPECT_FALSE(pipe->IsReading());
   std::thread writer = WhileReading(pipe, [&] { server_.Write("late"); });
@@ -200,8 +206,8 @@ TEST_F(WinNamedPipeTest, AWaitingReadGetsWhatArrives) {
   EXPECT_FALSE(pipe->IsReading());
 }
 
-TEST_F(WinNamedPipeTest, AWaitingWriteEndsWhenAllIsRead) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, AWaitingWriteEndsWhenAllIsRead) {
+  PipeChannel* pipe = Connect();
   pipe->SetTimeout(60);
   std::string large(kLargeWrite, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
@@ -213,8 +219,56 @@ TEST_F(WinNamedPipeTest, AWaitingWriteEndsWhenAllIsRead) {
   EXPECT_TRUE(received == large);
 }
 
-TEST_F(WinNamedPipeTest, DataInTimeIsNoTimeOut) {
-  WinNamedPipe* pipe = Connect();
+// A write's time-out bounds all of its waits together: a reader that keeps
+// taking a little in time, but too little for the whole in the time-out,
+// does not keep it going.
+TEST_F(PipeChannelTest, AWriteThatMovesSlowlyEndsAtItsTimeOut) {
+  constexpr double kTimeout = 0.5;
+  constexpr std::size_t kChunk = 16 << 10;
+  PipeChannel* pipe = Connect();
+  pipe->SetTimeout(kTimeout);
+  const std::string large(kLargeWrite, 'w');
+  std::size_t received = 0;
+  std::thread reader([&] {
+    // Some 1.6 MB a second, in steps far shorter than the time-out.
+    for (std::size_t count = kChunk; count == kChunk; received += count) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      count = server_.Read(kChunk).size();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RaisedMessage<RZTimeOut>(
+                [&] { pipe->Write(large.data(), static_cast<std::int64_t>(large.size())); }),
+            "Pipe operation timed out");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  reader.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(static_cast<int>(kTimeout * 1000)) / 2);
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, large.size());
+  EXPECT_EQ(pipe->GetHandle(), InvalidHandle());
+}
+
+// The look at the pipe takes nothing and does not wait; a server that has
+// gone is a broken pipe.
+TEST_F(PipeChannelTest, PeekTellsWhatWaitsWithoutWaiting) {
+  PipeChannel* pipe = Connect();
+  EXPECT_EQ(pipe->Peek(), 0);
+  server_.Write("abc");
+  EXPECT_EQ(pipe->Peek(), 3);
+  EXPECT_EQ(ReadExactly(pipe, 3), "abc");
+  EXPECT_EQ(pipe->Peek(), 0);
+  server_.Close();
+  const auto [brokenCode, brokenMessage] = RaisedSystemError([&] { pipe->Peek(); });
+  EXPECT_EQ(brokenCode, 109);
+  EXPECT_TRUE(StartsWith(brokenMessage, "PeekNamedPipe() failed <109: ")) << brokenMessage;
+  pipe->Close();
+  const auto [closedCode, closedMessage] = RaisedSystemError([&] { pipe->Peek(); });
+  EXPECT_EQ(closedCode, 6);
+  EXPECT_TRUE(StartsWith(closedMessage, "PeekNamedPipe() failed <6: ")) << closedMessage;
+}
+
+TEST_F(PipeChannelTest, DataInTimeIsNoTimeOut) {
+  PipeChannel* pipe = Connect();
   pipe->SetTimeout(60);
   server_.Write("in time");
   EXPECT_EQ(ReadExactly(pipe, 7), "in time");
@@ -227,8 +281,8 @@ TEST_F(WinNamedPipeTest, DataInTimeIsNoTimeOut) {
 // server had gone, which the read reports as the end of the stream. The
 // close comes only once the read waits, so the read never meets the closed
 // handle (6).
-TEST_F(WinNamedPipeTest, CloseFromAnotherThreadEndsAWaitingRead) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, CloseFromAnotherThreadEndsAWaitingRead) {
+  PipeChannel* pipe = Connect();
   std::thread closer = WhileReading(pipe, [pipe] { pipe->Close(); });
   char byte;
   std::int64_t read = -1;
@@ -247,32 +301,48 @@ TEST_F(WinNamedPipeTest, CloseFromAnotherThreadEndsAWaitingRead) {
   EXPECT_EQ(pipe->GetHandle(), InvalidHandle());
 }
 
-TEST_F(WinNamedPipeTest, KeepsItsOwnCopyOfAMutableName) {
+TEST_F(PipeChannelTest, KeepsItsOwnCopyOfAMutableName) {
   data::IRZMutableString* name = data::MutableCopy(server_.Name());
-  WinNamedPipe* pipe = WinNamedPipe::Open(name, kBothWays);
+  PipeChannel* pipe = PipeChannel::Open(name, kBothWays);
   name->Append(RZ_LITERAL("-changed"));
   EXPECT_TRUE(pipe->GetName()->Equals(server_.Name()));
 }
 
-TEST_F(WinNamedPipeTest, ReadFullyOfNothingDoesNotRead) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, ReadFullyOfNothingDoesNotRead) {
+  PipeChannel* pipe = Connect();
   pipe->Close();
   ReadFully(pipe, nullptr, 0);
 }
 
-TEST_F(WinNamedPipeTest, CloseTwiceClosesOnce) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, CloseTwiceClosesOnce) {
+  PipeChannel* pipe = Connect();
   pipe->Close();
   pipe->Close();
   EXPECT_EQ(pipe->GetHandle(), InvalidHandle());
 }
 
-TEST_F(WinNamedPipeTest, BufferSizesAreTheSystems) {
+// The sizes of the client end's buffers as the system tells them: of the
+// pipe on Windows, of the socket behind it on Linux.
+void SystemBufferSizes(PipeChannel* pipe, DWORD* outSize, DWORD* inSize) {
+#if defined(_WIN32)
+  ASSERT_TRUE(::GetNamedPipeInfo(pipe->GetHandle(), nullptr, outSize, inSize, nullptr));
+#else
+  const auto fd = static_cast<int>(reinterpret_cast<std::intptr_t>(pipe->GetHandle()));
+  for (const auto& [option, size] : {std::pair{SO_SNDBUF, outSize}, std::pair{SO_RCVBUF, inSize}}) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, option, &value, &length), 0) << errno;
+    *size = static_cast<DWORD>(value);
+  }
+#endif
+}
+
+TEST_F(PipeChannelTest, BufferSizesAreTheSystems) {
   PipeServer server(4096, 8192);
-  WinNamedPipe* pipe = WinNamedPipe::Open(server.Name(), kBothWays);
+  PipeChannel* pipe = PipeChannel::Open(server.Name(), kBothWays);
   DWORD outSize = 0;
   DWORD inSize = 0;
-  ASSERT_TRUE(::GetNamedPipeInfo(pipe->GetHandle(), nullptr, &outSize, &inSize, nullptr));
+  SystemBufferSizes(pipe, &outSize, &inSize);
   EXPECT_EQ(pipe->GetOutputBufferSize(), outSize);
   EXPECT_EQ(pipe->GetInputBufferSize(), inSize);
   EXPECT_EQ(pipe->WithOutputBuffer(), pipe);
@@ -283,8 +353,8 @@ TEST_F(WinNamedPipeTest, BufferSizesAreTheSystems) {
   EXPECT_TRUE(StartsWith(message, "GetNamedPipeInfo() failed <6: ")) << message;
 }
 
-TEST_F(WinNamedPipeTest, SetTimeoutChecks) {
-  WinNamedPipe* pipe = Connect();
+TEST_F(PipeChannelTest, SetTimeoutChecks) {
+  PipeChannel* pipe = Connect();
   const struct {
     double seconds;
     const char* message;
@@ -307,11 +377,11 @@ TEST_F(WinNamedPipeTest, SetTimeoutChecks) {
   }
 }
 
-TEST_F(WinNamedPipeTest, MissingPipe) {
+TEST_F(PipeChannelTest, MissingPipe) {
   RZRef<data::IRZString> name(
       data::CreateStringWithFormat("%@-missing", static_cast<const IRZType*>(server_.Name())));
   try {
-    WinNamedPipe::Open(name.Get(), kBothWays);
+    PipeChannel::Open(name.Get(), kBothWays);
     ADD_FAILURE() << "opened";
   } catch (const RZFileNotFound& error) {
     EXPECT_EQ(error.Code(), 2);
@@ -323,7 +393,7 @@ TEST_F(WinNamedPipeTest, MissingPipe) {
 // Where pipes live in a folder, one that others may enter, or a link to
 // one, may hold a server of another user: the open is refused before a byte
 // is sent, as the open of a pipe that is not ours.
-TEST_F(WinNamedPipeTest, RefusesAPipeFolderThatIsNotPrivate) {
+TEST_F(PipeChannelTest, RefusesAPipeFolderThatIsNotPrivate) {
   if (!server_.LivesInFolder()) GTEST_SKIP() << "pipes live in no folder here";
   namespace fs = std::filesystem;
   const fs::path link = server_.Folder().string() + "-link";
@@ -345,11 +415,11 @@ TEST_F(WinNamedPipeTest, RefusesAPipeFolderThatIsNotPrivate) {
     fs::permissions(server_.Folder(), c.permissions, fs::perm_options::replace);
     PipeServer::SetPipeFolder(c.throughLink ? link : server_.Folder());
     if (c.opens) {
-      WinNamedPipe::Open(server_.Name(), kBothWays)->Close();
+      PipeChannel::Open(server_.Name(), kBothWays)->Close();
       continue;
     }
     try {
-      WinNamedPipe::Open(server_.Name(), kBothWays);
+      PipeChannel::Open(server_.Name(), kBothWays);
       ADD_FAILURE() << "opened";
     } catch (const system::RZAccessDenied& error) {
       EXPECT_EQ(error.Code(), 5);
@@ -365,8 +435,8 @@ TEST_F(WinNamedPipeTest, RefusesAPipeFolderThatIsNotPrivate) {
   fs::remove(link);
 }
 
-TEST_F(WinNamedPipeTest, NullName) {
-  EXPECT_THROW(WinNamedPipe::Open(nullptr, kBothWays), base::RZNullPtr);
+TEST_F(PipeChannelTest, NullName) {
+  EXPECT_THROW(PipeChannel::Open(nullptr, kBothWays), base::RZNullPtr);
 }
 
 }  // namespace

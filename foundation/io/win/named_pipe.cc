@@ -1,6 +1,4 @@
-#include "foundation/io/win_named_pipe.h"
-
-#include <cmath>
+#include "foundation/io/win/named_pipe.h"
 
 #include "foundation/base/raise.h"
 #include "foundation/base/ref.h"
@@ -8,6 +6,7 @@
 #include "foundation/data/string.h"
 #include "foundation/io/transfer_length.h"
 #include "foundation/system/sys_error.h"
+#include "foundation/system/win/pipe_calls.h"
 #include "foundation/system/win32_calls.h"
 #include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
@@ -36,7 +35,7 @@ WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode
   pipe->writeEvent_ = win32::CreateEventW(true, true, nullptr, nullptr);
   const DWORD access =
       ((mode & kReadMode) != 0 ? GENERIC_READ : 0) | ((mode & kWriteMode) != 0 ? GENERIC_WRITE : 0);
-  const UniChar* path = pipe->name_->GetUTF16();
+  const UniChar* path = pipe->GetName()->GetUTF16();
   // Identification only: the server may learn who we are, never act as us.
   pipe->handle_ = win32::CreateFileW(
       path, access, 0, nullptr, OPEN_EXISTING,
@@ -48,8 +47,7 @@ WinNamedPipe* WinNamedPipe::Open(const data::IRZString* name, std::uint32_t mode
 }
 
 WinNamedPipe::WinNamedPipe(const data::IRZString* name)
-    : name_(name->Clone()),
-      timeout_(0),
+    : ClientPipe(name),
       readEvent_(nullptr),
       writeEvent_(nullptr),
       handle_(INVALID_HANDLE_VALUE),
@@ -60,7 +58,6 @@ WinNamedPipe::~WinNamedPipe() {
   Close();
   if (writeEvent_ != nullptr) win32::CloseHandle(writeEvent_);
   if (readEvent_ != nullptr) win32::CloseHandle(readEvent_);
-  IRZType::Release(name_);
 }
 
 std::int64_t WinNamedPipe::Read(void* buffer, std::int64_t length) {
@@ -100,6 +97,11 @@ std::int64_t WinNamedPipe::Write(const void* buffer, std::int64_t length) {
 
 void WinNamedPipe::Flush() {}
 
+std::int64_t WinNamedPipe::Peek() {
+  const Transfer transfer(*this);
+  return win32::PeekNamedPipe(transfer.Handle());
+}
+
 void WinNamedPipe::Close() {
   thread::CriticalSectionHold hold(handleLock_);
   if (closed_.exchange(true) || handle_ == INVALID_HANDLE_VALUE) return;
@@ -130,52 +132,17 @@ void WinNamedPipe::EndTransfer() {
   }
 }
 
-double WinNamedPipe::GetTimeout() const { return timeout_; }
-
-namespace {
-
-void CheckTimeout(double seconds) {
-  if (std::isnan(seconds)) base::RaiseIllegalArgument("timeout is not a number");
-  if (seconds < 0) base::RaiseIllegalArgument("timeout < 0");
-}
-
-}  // namespace
-
-IRZTimeoutChannel* WinNamedPipe::SetTimeout(double seconds) {
-  CheckTimeout(seconds);
-  timeout_ = seconds;
-  deadline_.reset();
-  return this;
-}
-
-IRZTimeoutChannel* WinNamedPipe::SetDeadline(double seconds) {
-  CheckTimeout(seconds);
-  timeout_ = seconds;
-  if (seconds == 0) {
-    deadline_.reset();
-  } else {
-    deadline_.emplace(seconds);
-  }
-  return this;
-}
-
-IRZNamedPipe* WinNamedPipe::WithOutputBuffer() { return this; }
-
 std::uint32_t WinNamedPipe::GetOutputBufferSize() const {
   std::uint32_t size = 0;
   win32::GetNamedPipeInfo(GetHandle(), nullptr, &size, nullptr, nullptr);
   return size;
 }
 
-IRZNamedPipe* WinNamedPipe::WithInputBuffer() { return this; }
-
 std::uint32_t WinNamedPipe::GetInputBufferSize() const {
   std::uint32_t size = 0;
   win32::GetNamedPipeInfo(GetHandle(), nullptr, nullptr, &size, nullptr);
   return size;
 }
-
-const data::IRZString* WinNamedPipe::GetName() const { return name_; }
 
 std::uint32_t WinNamedPipe::Complete(std::uint32_t startCode, void* handle, void* event,
                                      void* record, std::uint32_t* transferred) {
@@ -194,11 +161,6 @@ void WinNamedPipe::AwaitCompletion(void* event) {
   // still write to its record on our stack.
   win32::WaitForSingleObject(event, thread::kInfiniteWait);
   base::RaiseTimeOut("Pipe operation timed out");
-}
-
-std::uint32_t WinNamedPipe::WaitMilliseconds() const {
-  if (deadline_) return deadline_->RemainingMilliseconds();
-  return timeout_ == 0 ? thread::kInfiniteWait : thread::ToMilliseconds(timeout_);
 }
 
 }  // namespace io
