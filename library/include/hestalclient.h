@@ -156,7 +156,7 @@ typedef struct UpdateExtensionsData {
  *
  * The three strings are the library's and valid only until the callback
  * returns: copy what you keep, free none of them. A callback that throws is
- * called a second time, with the envelope of what it threw.
+ * called a second time, with an error envelope.
  */
 typedef void (*AsyncCallback)(const char* serviceId, const char* asyncToken, const char* response);
 
@@ -232,7 +232,7 @@ HESTALCLIENT_API void FreeBuffer(char* buffer);
  * Terminate: closes the main pipe's connections, those of Invoke and
  * InvokeAsync, and sends no request. Returns at once: an Invoke under way
  * on them, an opening of a connection and an agent start it waits for are
- * cut, and it returns NULL (an InvokeAsync's callback receives the
+ * cut, and that Invoke returns NULL (an InvokeAsync's callback receives the
  * envelope). It does not wait for callbacks. Not final: the next Invoke or
  * InvokeAsync opens new connections, starting the agent if it has gone.
  * May be called at any time, from any thread, an AsyncCallback included;
