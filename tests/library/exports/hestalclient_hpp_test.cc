@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -202,7 +203,7 @@ TEST(HestalClientHppTest, TheOwnersViewsShowEveryFieldAndNothingForNull) {
 
   EventData eventRecord;
   Fill(eventRecord);
-  eventRecord.extensionid = nullptr;
+  std::free(std::exchange(eventRecord.extensionid, nullptr));
   const Event event(eventRecord);
   EXPECT_EQ(event.Type(), "type");
   EXPECT_EQ(event.AppId(), "app");
