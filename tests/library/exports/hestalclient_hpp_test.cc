@@ -315,16 +315,19 @@ TEST_F(HestalClientHppEventsTest, AnEventFunctionThatThrowsMissesNoLaterEvent) {
   std::mutex mutex;
   std::vector<std::string> types;
   ASSERT_TRUE(hestalclient::RegisterForEvents("svc", [&, token = lifetime.Token()](Event event) {
-    lifetime.Called();
     const std::string type(event.Type().value_or("(none)"));
     {
       std::lock_guard<std::mutex> lock(mutex);
       types.push_back(type);
     }
+    lifetime.Called();
     if (type == "first") throw std::runtime_error("the first event");
   }));
   lifetime.AwaitCalls(2);
-  EXPECT_EQ(types, (std::vector<std::string>{"first", "second"}));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(types, (std::vector<std::string>{"first", "second"}));
+  }
   const std::vector<Report> told = reports.Await(1);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].callback, "RegisterForEvents");
