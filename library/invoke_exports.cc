@@ -24,6 +24,7 @@ namespace {
 namespace data = rzfoundation::data;
 namespace ncomm = rzfoundation::ncomm;
 using kwex::hestal::library::CopyToHost;
+using kwex::hestal::library::FreeHostString;
 using kwex::hestal::library::RunInCallFrame;
 
 // Source of the asynchronous tokens; the first of a process is 1.
@@ -71,10 +72,19 @@ char* InvokeAsync(AsyncCallback callback, const char* serviceId, const char* fun
     data::IRZString* asyncToken = NextToken();
     invocation->GetParams()->Put(RZ_LITERAL("qor.asyncToken"), asyncToken);
     const std::uint32_t processId = rzfoundation::system::IRZEnvironment::Shared()->GetProcessId();
-    rzfoundation::thread::Thread::Start(
-        AsyncRunnable::Create(callback, invocation),
-        data::StringWithFormat("QOR-InvocationHandler-%d", static_cast<int>(processId)), 0);
-    token = CopyToHost(asyncToken);
+    AsyncRunnable* runnable = AsyncRunnable::Create(callback, invocation);
+    data::IRZString* threadName =
+        data::StringWithFormat("QOR-InvocationHandler-%d", static_cast<int>(processId));
+    // The host's copy is made first, so that a NULL token means that no
+    // callback will come: nothing after a successful start can fail.
+    char* copy = CopyToHost(asyncToken);
+    try {
+      rzfoundation::thread::Thread::Start(runnable, threadName, 0);
+    } catch (...) {
+      FreeHostString(copy);
+      throw;
+    }
+    token = copy;
   });
   return token;
 }

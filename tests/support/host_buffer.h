@@ -1,10 +1,13 @@
 // What a host does with what the invocation exports hand out: reads the
 // string, then gives it back; and waits for the callback of an InvokeAsync.
+// And strings made as the library makes those it hands out.
 #ifndef TESTS_SUPPORT_HOST_BUFFER_H_
 #define TESTS_SUPPORT_HOST_BUFFER_H_
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -12,6 +15,14 @@
 #include "support/wait.h"
 
 namespace test_agent {
+
+// A copy of text in a calloc block, as the library hands strings out: for
+// the free exports and the owners of hestalclient.hpp to free.
+inline char* HostString(const char* text) {
+  char* copy = static_cast<char*>(std::calloc(std::strlen(text) + 1, 1));
+  std::strcpy(copy, text);
+  return copy;
+}
 
 // The block's text, or "(NULL)"; the block is freed.
 inline std::string TakeResponse(char* block) {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "hestalclient.h"
+#include "support/host_buffer.h"
 #include "support/host_event.h"
 #include "support/log_capture.h"
 #include "support/user_pipes.h"
@@ -13,12 +12,7 @@
 namespace {
 
 using test_agent::CaptureLog;
-
-char* HostString(const char* text) {
-  char* copy = static_cast<char*>(std::calloc(std::strlen(text) + 1, 1));
-  std::strcpy(copy, text);
-  return copy;
-}
+using test_agent::HostString;
 
 void IgnoreAsync(const char*, const char*, const char*) {}
 void IgnoreEvent(void*, EventData*) {}
