@@ -36,8 +36,11 @@ rz_tree_cmake_args() {
 rz_tree_packages() {
   echo cmake ninja-build g++ googletest
   case $1 in
-    native) echo libbenchmark-dev libmsgpack-dev ;;
-    windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 ;;
+    # The package tests: pkg-config for a host; dpkg-dev for the .deb's
+    # dependencies; on Windows clang and lld-link for a host of the MSVC
+    # import library.
+    native) echo libbenchmark-dev libmsgpack-dev pkgconf dpkg-dev ;;
+    windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 pkgconf clang-14 lld-14 ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
     memcheck) echo valgrind ;;
   esac
