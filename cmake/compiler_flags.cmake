@@ -1,5 +1,6 @@
-# Flags shared by every target of the project, on both compilers.
-add_compile_options(-Wall -Wextra -Werror)
+# Flags shared by every target of the project, on both compilers (the
+# resource compiler takes none of them).
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Werror>")
 
 # Counted objects get their reference count from the allocation operator,
 # before the constructor runs; g++'s default lifetime DSE would treat those

@@ -46,7 +46,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 endif()
 
 # rz_add_test_suite(NAME DIR <tests/ subfolder> LIBRARIES <libs...>
-#                   [PROCESS_PER_TEST] [USER_PIPES])
+#                   [PROCESS_PER_TEST] [USER_PIPES] [FIXTURES_REQUIRED <fixture>])
 # One executable from every *_test.cc of the folder. PROCESS_PER_TEST runs
 # each case in a process of its own under Wine too, as CTest runs them
 # natively: for cases that change process-wide state for good. USER_PIPES:
@@ -54,9 +54,11 @@ endif()
 # pipes in a folder of its own; under Wine, where pipe names are shared by
 # every process of one wineserver, the suite gets a prefix of its own. Such
 # cases wait on agents longest, so CTest starts them first while it has no
-# times of its own yet.
+# times of its own yet. FIXTURES_REQUIRED: the CTest fixture that must be set
+# up before any case runs.
 function(rz_add_test_suite name)
-  cmake_parse_arguments(ARG "PROCESS_PER_TEST;USER_PIPES" "DIR" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_TEST;USER_PIPES" "DIR;FIXTURES_REQUIRED" "LIBRARIES"
+                        ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*_test.cc)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
@@ -81,6 +83,7 @@ function(rz_add_test_suite name)
     if(cost)
       set_tests_properties(${name} PROPERTIES ${cost})
     endif()
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
   else()
     if(RZ_MEMCHECK)
       rz_memcheck_test_program(${name})
@@ -92,8 +95,12 @@ function(rz_add_test_suite name)
     if(RZ_LOAD_SCALE)
       set(environment ENVIRONMENT RZ_LOAD_SCALE=${RZ_LOAD_SCALE})
     endif()
+    set(fixtures "")
+    if(ARG_FIXTURES_REQUIRED)
+      set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
+    endif()
     # Labelled by suite, so that a tree can run some suites only.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${environment}
-                                                                  ${cost})
+                                                                  ${cost} ${fixtures})
   endif()
 endfunction()

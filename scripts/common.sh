@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Shared by scripts/build and scripts/test: the build trees, their packages,
-# and how each is configured, built and tested. Sourced, not run.
+# Shared by scripts/build, scripts/test and scripts/package: the build trees,
+# their packages, and how each is configured, built and tested. Sourced, not
+# run.
 
 RZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RZ_JOBS=$(nproc)
@@ -30,14 +31,27 @@ rz_tree_cmake_args() {
         -DCMAKE_CXX_COMPILER=clang++-14 -DRZ_FUZZ=ON -DRZ_BUILD_TESTS=OFF
       ;;
     memcheck) printf '%s\n' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZ_MEMCHECK=ON ;;
+    # The trees of scripts/package: the product alone, for /usr on Linux.
+    linux-package)
+      printf '%s\n' -DCMAKE_BUILD_TYPE=Release -DRZ_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+      ;;
+    windows-package)
+      printf '%s\n' -DCMAKE_BUILD_TYPE=Release -DRZ_BUILD_TESTS=OFF \
+        "-DCMAKE_TOOLCHAIN_FILE=$RZ_ROOT/cmake/mingw-w64-x86_64.cmake"
+      ;;
   esac
 }
 
 rz_tree_packages() {
   echo cmake ninja-build g++ googletest
   case $1 in
-    native) echo libbenchmark-dev libmsgpack-dev ;;
-    windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 ;;
+    # The package tests: pkg-config for a host; dpkg-dev for the .deb's
+    # dependencies; on Windows clang and lld-link for a host of the MSVC
+    # import library.
+    native) echo libbenchmark-dev libmsgpack-dev pkgconf dpkg-dev ;;
+    windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 pkgconf clang-14 lld-14 ;;
+    linux-package) echo dpkg-dev ;;
+    windows-package) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
     memcheck) echo valgrind ;;
   esac

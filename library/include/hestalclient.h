@@ -85,6 +85,8 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "hestalclient_version.h"
+
 #if defined(_WIN32)
 #if defined(HESTALCLIENT_BUILD)
 #define HESTALCLIENT_API __declspec(dllexport)

@@ -64,12 +64,15 @@ inline std::optional<std::uint32_t> ReadPidFile(const std::filesystem::path& fil
   return static_cast<std::uint32_t>(std::stoul(line));
 }
 
-// For its life, the library starts the agent of AgentRoot, configured as
-// config says, with its config and pid files in a scratch folder.
+// For its life, the library starts the agent installed below root (the
+// build's, AgentRoot, unless named), configured as config says, with its
+// config and pid files in a scratch folder.
 class ReferenceAgentInstalled {
  public:
-  explicit ReferenceAgentInstalled(const AgentConfig& config = AgentConfig())
-      : installation_("CommonProgramFiles(x86)", root_.c_str()),
+  explicit ReferenceAgentInstalled(const AgentConfig& config = AgentConfig(),
+                                   const std::string& root = AgentRoot())
+      : root_(root),
+        installation_("CommonProgramFiles(x86)", root_.c_str()),
         launchParameter_("zirvo-qor.launchparam", WriteConfig(config).c_str()) {}
 
   ReferenceAgentInstalled(const ReferenceAgentInstalled&) = delete;
@@ -106,7 +109,7 @@ class ReferenceAgentInstalled {
     return "--config=" + file.u8string();
   }
 
-  const std::string root_ = AgentRoot();
+  const std::string root_;
   const ScratchFolder folder_{"rz reference agent"};
   ScopedVariable installation_;
   ScopedVariable launchParameter_;
@@ -115,7 +118,9 @@ class ReferenceAgentInstalled {
 // Pipes of the test's own, a pool, and the reference agent installed.
 class ReferenceAgentTest : public ::testing::Test {
  protected:
-  explicit ReferenceAgentTest(const AgentConfig& config = AgentConfig()) : installed_(config) {}
+  explicit ReferenceAgentTest(const AgentConfig& config = AgentConfig(),
+                              const std::string& root = AgentRoot())
+      : installed_(config, root) {}
 
   PipeFolder folder_;
   rzfoundation::base::AutoReleaseScope pool_;

@@ -11,6 +11,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/pipe_factory.h"
+#include "hestalclient_version.h"
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
@@ -80,7 +81,7 @@ TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
   const ChildProcess::Result overview = RunQorctl({"--help"});
   EXPECT_EQ(overview.exitCode, 0) << overview.err;
   for (const char* name : {"invoke", "events", "dispatch", "check-updates", "identity", "terminate",
-                           "call", "decode"}) {
+                           "call", "decode", "--version"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Contains(overview.out, std::string("\n  ") + name + " ")) << overview.out;
     const ChildProcess::Result help = RunQorctl({name, "--help"});
@@ -124,6 +125,30 @@ TEST_F(QorctlTest, AMissingLibraryIsNamedWithWhatToTry) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(Contains(result.err, "cannot load the client library " + path)) << result.err;
   EXPECT_TRUE(Contains(result.err, "--library=PATH")) << result.err;
+}
+
+// The version the library carries (its ELF note, its version resource),
+// and the path of the library loaded beside qorctl; no agent.
+TEST_F(QorctlTest, VersionNamesTheLoadedLibraryAndTheVersionItCarries) {
+  const std::string versions = std::string("qorctl: ") + HESTALCLIENT_VERSION_STRING +
+                               "\nlibrary: " + HESTALCLIENT_VERSION_STRING + "\npath: ";
+  ChildProcess::Result result = RunQorctl({"--version"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.out.rfind(versions, 0), 0u) << result.out;
+  ASSERT_EQ(result.out.back(), '\n');
+  const std::string path =
+      result.out.substr(versions.size(), result.out.size() - versions.size() - 1);
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::equivalent(
+      std::filesystem::u8path(path),
+      std::filesystem::u8path(test_agent::BesideTestProgram(QORCTL_LIBRARY_NAME)), error))
+      << path << " " << error.message();
+
+  result = RunQorctl({"--version", "--json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(JsonText(result.out, "qorctl"), HESTALCLIENT_VERSION_STRING) << result.out;
+  EXPECT_EQ(JsonText(result.out, "library"), HESTALCLIENT_VERSION_STRING) << result.out;
+  EXPECT_NE(JsonText(result.out, "path"), "") << result.out;
 }
 
 TEST_F(QorctlTest, InvokeStartsTheAgentAndPrintsTheResponse) {

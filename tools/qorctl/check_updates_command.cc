@@ -42,7 +42,8 @@ const Command kCheckUpdatesCommand = {
     "Exit code 1 when the status is not 0 (the library reports its own failures\n"
     "as status 1, with an ERROR line on standard error).\n"
     "\n"
-    "  --library=PATH the client library to load (default: beside qorctl)\n"
+    "  --library=PATH the client library to load (default: beside qorctl, or\n"
+    "                 in the library folder of its installation)\n"
     "  --json         one JSON object\n"
     "\n"
     "example: qorctl check-updates my-service https://updates.example/feed old-etag\n",

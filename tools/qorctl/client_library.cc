@@ -1,6 +1,8 @@
 #include "tools/qorctl/client_library.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/data/string.h"
@@ -61,10 +63,16 @@ std::string Describe(const char* format, const std::string& path, const char* de
 }  // namespace
 
 std::string DefaultLibraryPath() {
-  rzfoundation::base::AutoReleaseScope pool;
-  const std::string program =
-      rzfoundation::system::IRZEnvironment::Shared()->GetExecutablePath()->GetUTF8();
-  return program.substr(0, program.find_last_of("\\/") + 1) + QORCTL_LIBRARY_NAME;
+  std::string folder;
+  {
+    rzfoundation::base::AutoReleaseScope pool;
+    folder = rzfoundation::system::IRZEnvironment::Shared()->GetExecutablePath()->GetUTF8();
+  }
+  folder.erase(folder.find_last_of("\\/") + 1);
+  const std::string beside = folder + QORCTL_LIBRARY_NAME;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::u8path(beside), ignored)) return beside;
+  return std::filesystem::u8path(folder + QORCTL_INSTALLED_LIBRARY).lexically_normal().u8string();
 }
 
 bool LoadClientLibrary(const std::string& path, ClientExports* exports, std::string* error) {

@@ -28,7 +28,9 @@ struct ClientExports {
   decltype(&::FreeUpdateExtensionsData) FreeUpdateExtensionsData;
 };
 
-// The library built with qorctl, in the folder of the running program.
+// The library built with qorctl: in the folder of the running program (the
+// build's bin/, or bin/ of a Windows installation), else where an
+// installation puts it relative to that folder (lib/ on Linux).
 std::string DefaultLibraryPath();
 
 // Loads the library at path (UTF-8) and resolves every export into

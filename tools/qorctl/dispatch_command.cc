@@ -54,7 +54,8 @@ const Command kDispatchCommand = {
     "\n"
     "  --extension ID  the event's extension identifier\n"
     "  --data TEXT     the event's payload\n"
-    "  --library=PATH  the client library to load (default: beside qorctl)\n"
+    "  --library=PATH  the client library to load (default: beside qorctl, or\n"
+    "                  in the library folder of its installation)\n"
     "  --json          one JSON object\n"
     "\n"
     "example: qorctl dispatch my-service greeting my-app --data hello\n",

@@ -116,7 +116,8 @@ const Command kEventsCommand = {
     "\n"
     "  --count N      stop after N events\n"
     "  --timeout S    stop after S seconds\n"
-    "  --library=PATH the client library to load (default: beside qorctl)\n"
+    "  --library=PATH the client library to load (default: beside qorctl, or\n"
+    "                 in the library folder of its installation)\n"
     "  --json         one JSON object per event, one a line\n"
     "\n"
     "example: qorctl events my-service --count 1 --timeout 30\n",

@@ -138,7 +138,8 @@ const Command kInvokeCommand = {
     "\n"
     "  --async        use InvokeAsync and wait for its callback\n"
     "  --timeout S    how long to wait for the callback\n"
-    "  --library=PATH the client library to load (default: beside qorctl)\n"
+    "  --library=PATH the client library to load (default: beside qorctl, or\n"
+    "                 in the library folder of its installation)\n"
     "  --json         one JSON object\n"
     "\n"
     "example: qorctl invoke echo upper \"hello, agent\"\n",

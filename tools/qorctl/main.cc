@@ -18,13 +18,14 @@
 #include "tools/qorctl/identity_command.h"
 #include "tools/qorctl/invoke_command.h"
 #include "tools/qorctl/terminate_command.h"
+#include "tools/qorctl/version_command.h"
 
 namespace {
 
 const qorctl::Command* const kCommands[] = {
     &qorctl::kInvokeCommand,       &qorctl::kEventsCommand,   &qorctl::kDispatchCommand,
     &qorctl::kCheckUpdatesCommand, &qorctl::kIdentityCommand, &qorctl::kTerminateCommand,
-    &qorctl::kCallCommand,         &qorctl::kDecodeCommand,
+    &qorctl::kCallCommand,         &qorctl::kDecodeCommand,   &qorctl::kVersionCommand,
 };
 
 void PrintUsage(std::FILE* out) {
@@ -32,10 +33,11 @@ void PrintUsage(std::FILE* out) {
                "usage: qorctl COMMAND [ARGUMENTS] [--json] [--help]\n"
                "\n"
                "A host of the client library on the command line. The commands up to\n"
-               "\"terminate\" load %s from qorctl's own folder (or the\n"
-               "one that --library=PATH names) and call its exports as an application\n"
-               "does; the library starts the agent when none runs. \"call\" and \"decode\"\n"
-               "work below the library, for debugging an agent.\n"
+               "\"terminate\" load %s from qorctl's own folder, or from the\n"
+               "library folder of an installation (or the one that --library=PATH names)\n"
+               "and call its exports as an application does; the library starts the\n"
+               "agent when none runs. \"call\" and \"decode\" work below the library, for\n"
+               "debugging an agent; \"--version\" names the library loaded.\n"
                "\n"
                "commands:\n",
                QORCTL_LIBRARY_NAME);

@@ -28,7 +28,8 @@ const Command kTerminateCommand = {
     "connections for good. Each command of qorctl ends this way on its own; this\n"
     "one shows the two calls alone.\n"
     "\n"
-    "  --library=PATH the client library to load (default: beside qorctl)\n"
+    "  --library=PATH the client library to load (default: beside qorctl, or\n"
+    "                 in the library folder of its installation)\n"
     "  --json         one JSON object\n",
     Run};
 
