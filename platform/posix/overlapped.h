@@ -77,6 +77,15 @@ void MarkReady(const std::vector<pollfd>& polled);
 // that no other waiter waits for.
 bool LeavesTransfersUnwatched(const Waiter& waiter);
 
+// Whether some pending transfer has no waiter that moves transfers on, read
+// without the lock: a wait for objects that no transfer signals then moves
+// transfers on as well.
+bool TransferAwaitsAWaiter();
+
+// With the signal lock held: refreshes TransferAwaitsAWaiter after the
+// pending transfers or their waiters changed.
+void RecountWatchedTransfers();
+
 // With the signal lock held: ends pending transfers of `owner` with `code`,
 // setting their events: the one of `overlapped` when it is given, else those
 // started by the thread `thread` when that is not 0, else all. Returns how

@@ -26,14 +26,15 @@ thread_local ThreadEndSignal end_signal;
 }  // namespace
 
 void ThreadObject::End(DWORD exitCode) {
-  SignalChange change(this);
+  std::lock_guard<std::mutex> hold(lock());
   if (ended_) return;
   ended_ = true;
   exitCode_ = exitCode;
+  HandOutSignal();
 }
 
 DWORD ThreadObject::ExitCode() const {
-  std::lock_guard<std::mutex> lock(SignalMutex());
+  std::lock_guard<std::mutex> hold(lock());
   return exitCode_;
 }
 

@@ -16,8 +16,6 @@ class ThreadObject : public Waitable {
  public:
   ThreadObject() : Waitable(HandleKind::kThread) {}
 
-  bool IsSignaled() const override { return ended_; }
-
   // Signals the end; the first exit code given is kept.
   void End(DWORD exitCode);
   // STILL_ACTIVE until the end.
@@ -27,8 +25,10 @@ class ThreadObject : public Waitable {
   void set_priority(int priority) { priority_.store(priority, std::memory_order_relaxed); }
 
  private:
-  bool ended_ = false;             // guarded by the signal lock
-  DWORD exitCode_ = STILL_ACTIVE;  // guarded by the signal lock
+  bool IsSignaled() const override { return ended_; }
+
+  bool ended_ = false;             // guarded by lock()
+  DWORD exitCode_ = STILL_ACTIVE;  // guarded by lock()
   std::atomic<int> priority_{THREAD_PRIORITY_NORMAL};
 };
 

@@ -11,10 +11,8 @@
 
 #ifndef _WIN32
 #include <memory>
-#include <mutex>
 
 #include "platform/posix/event_object.h"
-#include "platform/posix/wait.h"
 #endif
 
 namespace {
@@ -24,8 +22,7 @@ namespace {
 // threads move transfers on, and only there can a test see a thread wait.
 bool SomeThreadWaitsFor(HANDLE event) {
   std::shared_ptr<platform::EventObject> object = platform::LookupEvent(event);
-  std::lock_guard<std::mutex> lock(platform::SignalMutex());
-  return object != nullptr && platform::OtherWaiterAwaits(nullptr, object.get(), nullptr);
+  return object != nullptr && object->HasWaiters();
 }
 #endif
 
