@@ -391,12 +391,15 @@ bool Waiter::LookAtObjects() {
   return false;
 }
 
-// Joins the waiters that move transfers on, for the rest of the call.
+// A wait for a transfer or its event joins the waiters that move transfers
+// on, for the rest of the call, so that the others see the transfer watched
+// and its end wakes it; one that only takes on transfers without a waiter
+// need not.
 bool Waiter::MoveTransfers(std::vector<pollfd>* fds) {
   std::lock_guard<std::mutex> hold(SignalMutex());
   if (record_ != nullptr && HasOverlappedIoCompleted(record_)) return true;
   if (wake_ == nullptr) return false;
-  if (!joined_) {
+  if (!joined_ && (record_ != nullptr || awaitsTransfers_)) {
     WaiterList::Add(this);
     joined_ = true;
     RecountWatchedTransfers();
