@@ -33,6 +33,16 @@ namespace {
 constexpr std::int32_t kControlConnections = 5;
 constexpr std::int32_t kMainConnections = 2;
 
+// In a forked child, what its manager had from the parent, with the counts:
+// never used and never released (see ForgetAfterFork). Written only by the
+// child's fork handler.
+struct Inherited {
+  ncomm::NCService* controlService;
+  ncomm::NCService* mainService;
+  Thread* eventThread;
+};
+Inherited inherited = {nullptr, nullptr, nullptr};
+
 }  // namespace
 
 QORHestal* QORHestal::Create() { return new QORHestal; }
@@ -115,6 +125,20 @@ void QORHestal::SetEventThread(Thread* thread) {
   if (thread == eventThread_) return;
   AutoRelease(eventThread_);
   eventThread_ = Retain(thread);
+}
+
+// The services' connections are the parent's pipes: closing one sends the
+// closing null value and shuts the socket down for both processes, and
+// releasing a service would close them; the event thread exists only in the
+// parent. So the child's copies are left as they are, a leak by design,
+// kept reachable so that a leak check at the child's exit does not report
+// them. The monitor is not taken: a thread of the parent's may have held it
+// at the fork, and the child has no other thread.
+void QORHestal::ForgetAfterFork() {
+  inherited = {controlService_, mainService_, eventThread_};
+  controlService_ = nullptr;
+  mainService_ = nullptr;
+  eventThread_ = nullptr;
 }
 
 void QORHestal::CloseMainService() {

@@ -75,6 +75,12 @@ class QORHestal final : public IQORHestal {
   // Once terminating, raises the RZIllegalState of the acquisitions.
   void RefuseWhileTerminating() const;
 
+  // In a forked child, before it makes any call: forgets the services and
+  // the event thread of the parent without closing, waking or joining them
+  // and without the monitor, so that the child's requests make services of
+  // their own and Shutdown waits for no thread the child does not have.
+  void ForgetAfterFork();
+
  private:
   QORHestal();
   // Shutdown's body with every exception ignored, then what is left is

@@ -27,6 +27,11 @@ const IRZType* const invokeLock = rzfoundation::data::Bool::True();
 // One count; guarded by invokeLock.
 ncomm::NCService* invokeService = nullptr;
 
+// In a forked child, the service it had from the parent, with that count:
+// never used and never released (see ForgetInvokeServiceInChild). Written
+// only by the child's fork handler.
+ncomm::NCService* inheritedInvokeService = nullptr;
+
 }  // namespace
 
 ncomm::NCService* GetInvokeService() {
@@ -46,6 +51,17 @@ ncomm::NCService* GetInvokeService() {
 void TerminateInvokeService() {
   RZSynchronized hold(invokeLock);
   DisposeByForce(invokeService);
+}
+
+// The parent's connections are the parent's pipes: closing one sends the
+// closing null value and shuts the socket down for both processes, and
+// releasing the service would close them. So the child's copy is left as
+// it is, a leak by design, kept reachable so that a leak check at the
+// child's exit does not report it. The lock is not taken: a thread of the
+// parent's may have held it at the fork, and the child has no other thread.
+void ForgetInvokeServiceInChild() {
+  inheritedInvokeService = invokeService;
+  invokeService = nullptr;
 }
 
 }  // namespace library

@@ -23,6 +23,11 @@ rzfoundation::ncomm::NCService* GetInvokeService();
 // forgets it; nothing when there is none.
 void TerminateInvokeService();
 
+// In a forked child, before it makes any call: forgets the parent's service
+// without closing it or taking the lock, so that the child's first request
+// makes a service of its own.
+void ForgetInvokeServiceInChild();
+
 }  // namespace library
 }  // namespace hestal
 }  // namespace kwex

@@ -8,6 +8,8 @@
 #include "foundation/data/literal.h"
 #include "library/client_id.h"
 #include "library/hestal.h"
+#include "library/invoke_service.h"
+#include "platform/fork_hook.h"
 
 namespace kwex {
 namespace hestal {
@@ -58,6 +60,16 @@ constexpr const char* kClientLiterals[] = {
 
 QORHestal* sharedManager = nullptr;
 
+// A forked child's one thread is the one that forked, outside every call of
+// the library: nothing of the parent's connections, event thread or session
+// is the child's. Run without any lock of the library's, which some thread
+// of the parent's may have held at the fork.
+void StartAfreshInChild() {
+  ForgetInvokeServiceInChild();
+  if (sharedManager != nullptr) sharedManager->ForgetAfterFork();
+  ReleaseClientId();
+}
+
 class LibraryLifetime {
  public:
   LibraryLifetime() {
@@ -65,6 +77,9 @@ class LibraryLifetime {
       rzfoundation::base::AutoReleaseScope pool;
       for (const char* text : kClientLiterals) {
         rzfoundation::data::MakeLiteral(text, static_cast<std::int32_t>(std::strlen(text)));
+      }
+      if (PlatformAddForkHandlers(nullptr, nullptr, &StartAfreshInChild) != 0) {
+        rzfoundation::base::RaiseOutOfMemory();
       }
       sharedManager = QORHestal::Create();
     } catch (...) {

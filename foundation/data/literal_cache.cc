@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/base/fatal_error.h"
+#include "foundation/base/fork_handlers.h"
 
 namespace rzfoundation {
 namespace impl {
@@ -12,6 +13,10 @@ namespace {
 
 // Constant-initialised, so literals can be made by any static initialiser.
 RZLiteralCache sharedCache;
+
+base::ForkHandlers forkHandlers __attribute__((init_priority(200))){
+    "rzfoundation::impl::RZLiteralCache", &RZLiteralCache::LockForFork,
+    &RZLiteralCache::UnlockAfterFork, &RZLiteralCache::UnlockAfterFork};
 
 }  // namespace
 
@@ -43,6 +48,10 @@ data::RZLiteral* RZLiteralCache::Add(const char* text, std::int32_t length) {
   lock_.Unlock();
   return literal;
 }
+
+void RZLiteralCache::LockForFork() { sharedCache.lock_.Lock(); }
+
+void RZLiteralCache::UnlockAfterFork() { sharedCache.lock_.Unlock(); }
 
 std::int32_t RZLiteralCache::GetCount() {
   thread::SpinLockHold hold(lock_);

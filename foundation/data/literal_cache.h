@@ -1,6 +1,8 @@
 // RZLiteralCache: the fixed process-wide table that interns literals. It is
 // zero at process start, never grows and is never freed; its entries live
-// until the process ends.
+// until the process ends. Its spin lock is held across a fork of the
+// process, so that a child never finds it held by a thread it does not
+// have.
 #ifndef FOUNDATION_DATA_LITERAL_CACHE_H_
 #define FOUNDATION_DATA_LITERAL_CACHE_H_
 
@@ -31,6 +33,10 @@ class RZLiteralCache {
 
   // The entries in use; for diagnostics and tests.
   std::int32_t GetCount();
+
+  // The fork handlers of the shared cache, added at load.
+  static void LockForFork();
+  static void UnlockAfterFork();
 
  private:
   struct Slot {

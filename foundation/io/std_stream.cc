@@ -1,5 +1,6 @@
 #include "foundation/io/std_stream.h"
 
+#include "foundation/base/fork_handlers.h"
 #include "foundation/data/checks.h"
 #include "foundation/io/transfer_length.h"
 #include "foundation/system/win32_calls.h"
@@ -8,7 +9,16 @@
 namespace rzfoundation {
 namespace io {
 
+namespace {
+
+const base::ForkHandlers forkHandlers __attribute__((init_priority(200))){
+    "rzfoundation::io::StdStream", nullptr, nullptr, &StdStream::FreeWriteLockInForkedChild};
+
+}  // namespace
+
 StdStream* StdStream::StandardError() { return base::StaticInstance<StdStream>(); }
+
+void StdStream::FreeWriteLockInForkedChild() { StandardError()->writeLock_.FreeInForkedChild(); }
 
 StdStream::StdStream() : handleNumber_(static_cast<std::int32_t>(STD_ERROR_HANDLE)) {}
 

@@ -35,6 +35,10 @@ class StdStream final : public IRZChannel {
 
   std::int32_t GetHandleNumber() const { return handleNumber_; }
 
+  // The fork handler's, in a forked child: a thread of the parent's may have
+  // been writing a line at the fork, and would hold the lock for ever.
+  static void FreeWriteLockInForkedChild();
+
  private:
   template <class T>
   friend T* base::StaticInstance();
@@ -45,7 +49,7 @@ class StdStream final : public IRZChannel {
   // Held from the move to the end until the write is done. Not a monitor:
   // the fatal path of a failed monitor writes through this stream, and the
   // stream is never destroyed, so the lock works at any time of the
-  // process's life.
+  // process's life. Freed in a forked child.
   thread::CriticalSection writeLock_;
 };
 

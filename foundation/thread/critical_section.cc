@@ -25,5 +25,7 @@ void CriticalSection::Enter() { ::EnterCriticalSection(SectionIn(storage_)); }
 
 void CriticalSection::Leave() { ::LeaveCriticalSection(SectionIn(storage_)); }
 
+void CriticalSection::FreeInForkedChild() { ::InitializeCriticalSection(SectionIn(storage_)); }
+
 }  // namespace thread
 }  // namespace rzfoundation

@@ -21,6 +21,10 @@ class CriticalSection {
   // Blocks until the lock is free or already held by the caller.
   void Enter();
   void Leave();
+  // Only in a forked child, whose one thread holds none of its locks: frees
+  // the lock whichever thread of the parent's held it at the fork, which
+  // the child does not have (nor could it leave the lock for it).
+  void FreeInForkedChild();
 
  private:
   // Room for the system's critical section; the size is checked where the

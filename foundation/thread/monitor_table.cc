@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/base/fork_handlers.h"
+
 namespace rzfoundation {
 namespace thread {
 
@@ -13,6 +15,10 @@ constexpr int kFirstRecords = 5;
 
 // Constant-initialised, so monitors work in any static initialiser.
 MonitorTable sharedTable;
+
+base::ForkHandlers forkHandlers __attribute__((init_priority(200))){
+    "rzfoundation::thread::MonitorTable", &MonitorTable::LockForFork,
+    &MonitorTable::UnlockAfterFork, &MonitorTable::AbandonRecordsInChild};
 
 }  // namespace
 
@@ -58,6 +64,23 @@ const IRZType* MonitorTable::GetOwner(const MonitorRecord* record) {
 }
 
 void MonitorTable::EmptyAtExit() { sharedTable.Empty(); }
+
+void MonitorTable::LockForFork() { sharedTable.lock_.Lock(); }
+
+void MonitorTable::UnlockAfterFork() { sharedTable.lock_.Unlock(); }
+
+// The child's one thread forked outside every monitor, so it holds none of
+// the records; the next Bind makes new ones.
+void MonitorTable::AbandonRecordsInChild() {
+  if (MonitorRecord* first = sharedTable.head_) {
+    MonitorRecord* last = first;
+    while (last->next_ != nullptr) last = last->next_;
+    last->next_ = sharedTable.abandoned_;
+    sharedTable.abandoned_ = first;
+    sharedTable.head_ = nullptr;
+  }
+  sharedTable.lock_.Unlock();
+}
 
 MonitorRecord* MonitorTable::Push(MonitorRecord* record) {
   record->next_ = head_;

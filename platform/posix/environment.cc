@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/layer_locks.h"
 #include "platform/posix/os_table.h"
 #include "platform/posix/string_result.h"
 #include "platform/posix/utf16.h"
@@ -14,12 +15,13 @@
 extern char** environ;
 
 namespace platform {
-namespace {
 
 std::mutex& EnvironmentMutex() {
   static auto* mutex = new std::mutex;  // outlives every thread
   return *mutex;
 }
+
+namespace {
 
 // The names Windows refuses; one that starts with "=" (its per-drive
 // directories) the C library cannot hold.

@@ -28,6 +28,11 @@ void EventObject::EndTransfer() {
   SetLocked();
 }
 
+void EventObject::ForgetTransfer() {
+  std::lock_guard<std::mutex> hold(lock());
+  --transfers_;
+}
+
 void EventObject::SetLocked() {
   signaled_ = true;
   HandOutSignal();

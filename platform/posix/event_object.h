@@ -23,6 +23,9 @@ class EventObject : public Waitable {
   // on, and its end, which sets the event.
   void StartTransfer();
   void EndTransfer();
+  // In a forked child, for such a transfer that the child forgets: the
+  // event is left as it is, for the transfer goes on in the parent.
+  void ForgetTransfer();
 
  private:
   bool IsSignaled() const override { return signaled_; }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/layer_locks.h"
+
 namespace platform {
 namespace {
 
@@ -57,6 +59,15 @@ class HandleTable {
     return object;
   }
 
+  std::mutex& mutex() { return mutex_; }
+
+  // With mutex_ held by the caller.
+  void VisitHeld(void (*visit)(HandleObject* object)) {
+    for (const std::shared_ptr<HandleObject>& object : slots_) {
+      if (object != nullptr) visit(object.get());
+    }
+  }
+
  private:
   bool SlotOf(HANDLE handle, size_t* slot) const {
     uintptr_t value = reinterpret_cast<uintptr_t>(handle) / kHandleStep;
@@ -78,6 +89,12 @@ HandleTable& Handles() {
 }
 
 }  // namespace
+
+std::mutex& HandleTableMutex() { return Handles().mutex(); }
+
+void VisitHandleObjectsWhileForking(void (*visit)(HandleObject* object)) {
+  Handles().VisitHeld(visit);
+}
 
 HANDLE InsertHandle(std::shared_ptr<HandleObject> object) {
   try {

@@ -1,5 +1,6 @@
 #include "platform/posix/overlapped.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -218,6 +219,25 @@ void RecountWatchedTransfers() {
     if (!OtherWaiterAwaits(nullptr, pending.event.get(), pending.overlapped)) unwatched = true;
   }
   unwatched_transfer.store(unwatched);
+}
+
+void VisitPendingEvents(void (*visit)(Waitable* event)) {
+  for (const PendingTransfer& pending : Pending()) {
+    if (pending.event != nullptr) visit(pending.event.get());
+  }
+}
+
+void ForgetOtherThreadsTransfers() {
+  std::vector<PendingTransfer>& pending = Pending();
+  const DWORD self = GetCurrentThreadId();
+  const auto startedElsewhere = [self](const PendingTransfer& transfer) {
+    return transfer.thread != self;
+  };
+  for (const PendingTransfer& transfer : pending) {
+    if (startedElsewhere(transfer) && transfer.event != nullptr) transfer.event->ForgetTransfer();
+  }
+  pending.erase(std::remove_if(pending.begin(), pending.end(), startedElsewhere), pending.end());
+  RecountWatchedTransfers();
 }
 
 int EndTransfers(const HandleObject* owner, DWORD code, const OVERLAPPED* overlapped,

@@ -86,6 +86,18 @@ bool TransferAwaitsAWaiter();
 // pending transfers or their waiters changed.
 void RecountWatchedTransfers();
 
+// With the signal lock held: calls `visit` for the event of each pending
+// transfer that has one, once per transfer.
+void VisitPendingEvents(void (*visit)(Waitable* event));
+
+// In a forked child, with the signal lock held: forgets the pending
+// transfers that threads other than the calling one started, without an
+// attempt or an end, and leaves their events as they are. Their descriptors
+// are the parent's too, where those transfers go on: a wait of the child's
+// would move them on and take the parent's bytes. The waiters that move
+// transfers on must have been forgotten first.
+void ForgetOtherThreadsTransfers();
+
 // With the signal lock held: ends pending transfers of `owner` with `code`,
 // setting their events: the one of `overlapped` when it is given, else those
 // started by the thread `thread` when that is not 0, else all. Returns how

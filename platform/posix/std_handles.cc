@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/posix/file_object.h"
+#include "platform/posix/layer_locks.h"
 
 namespace platform {
 namespace {
@@ -37,6 +38,9 @@ bool StillNames(HANDLE handle, int fd) {
 }
 
 }  // namespace
+
+std::mutex& StdHandlesMutex() { return std_handles_mutex; }
+
 }  // namespace platform
 
 // Null when the process has no such descriptor open, as Windows gives null

@@ -50,6 +50,10 @@ std::shared_ptr<ThreadObject> CurrentThreadObject() {
   return *current_object;
 }
 
+ThreadObject* MadeCurrentThreadObject() {
+  return current_object != nullptr ? current_object->get() : nullptr;
+}
+
 void SetCurrentThreadObject(std::unique_ptr<std::shared_ptr<ThreadObject>> object) {
   static_cast<void>(&end_signal);  // the first use registers its destructor
   current_object = object.release();

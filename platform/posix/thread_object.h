@@ -36,6 +36,9 @@ class ThreadObject : public Waitable {
 // thread the layer did not start cannot get one.
 std::shared_ptr<ThreadObject> CurrentThreadObject();
 
+// Borrowed: the calling thread's object when it has been made, else null.
+ThreadObject* MadeCurrentThreadObject();
+
 // Makes `object` the calling thread's; for the start of a thread, before
 // anything asked for its object.
 void SetCurrentThreadObject(std::unique_ptr<std::shared_ptr<ThreadObject>> object);

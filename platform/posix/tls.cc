@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/layer_locks.h"
 #include "platform/posix/os_table.h"
 #include "platform/posix/thread_exit_hook.h"
 #include "platform/posix/win32_api.h"
@@ -80,6 +81,8 @@ bool IsIndexAllocated(DWORD index) {
 }
 
 }  // namespace
+
+std::mutex& TlsKeyMutex() { return key_mutex; }
 
 void EndThreadSlots() {
   ThreadSlots* slots = CurrentSlots();

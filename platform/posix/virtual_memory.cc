@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/posix/errno_map.h"
+#include "platform/posix/layer_locks.h"
 #include "platform/posix/os_table.h"
 #include "platform/posix/win32_api.h"
 
@@ -43,6 +44,9 @@ bool ProtectionFlags(DWORD protect, int* flags) {
 }
 
 }  // namespace
+
+std::mutex& RegionsMutex() { return regions_mutex; }
+
 }  // namespace platform
 
 // Only new regions: the emulation has no use for placing or committing a

@@ -129,14 +129,14 @@ struct ThreadWake {
 class ThreadWakes {
  public:
   static void Add(ThreadWake* wake) {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard<std::mutex> hold(WakesMutex());
     wake->next = head_;
     if (head_ != nullptr) head_->previous = wake;
     head_ = wake;
   }
 
   static void Remove(ThreadWake* wake) {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard<std::mutex> hold(WakesMutex());
     if (wake->previous != nullptr) {
       wake->previous->next = wake->next;
     } else {
@@ -148,16 +148,18 @@ class ThreadWakes {
   // A thread that does not wait now ends its next Block at once, and then
   // looks again.
   static void WakeAll() {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard<std::mutex> hold(WakesMutex());
     for (ThreadWake* wake = head_; wake != nullptr; wake = wake->next) wake->Wake();
   }
 
- private:
-  static std::mutex& Lock() {
-    static auto* lock = new std::mutex;  // outlives every thread
-    return *lock;
+  // In a forked child, with the wakes' lock held: the others are the wakes
+  // of threads that the child does not have, left as they are.
+  static void KeepOnly(ThreadWake* own) {
+    head_ = own;
+    if (own != nullptr) own->next = own->previous = nullptr;
   }
 
+ private:
   static ThreadWake* head_;
 };
 
@@ -180,6 +182,9 @@ class WaiterList {
     }
     if (waiter->next_ != nullptr) waiter->next_->previous_ = waiter->previous_;
   }
+
+  // In a forked child, whose registered waiters are threads of the parent.
+  static void Forget() { head_ = nullptr; }
 
   template <typename Predicate>
   static void WakeEach(Predicate wakes) {
@@ -245,6 +250,20 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
 bool Waitable::HasWaiters() const {
   std::lock_guard<std::mutex> hold(lock_);
   return first_ != nullptr;
+}
+
+// Sound in the child alone, whose one thread forked outside every call of
+// the layer's and so holds no object's lock: a thread of the parent's that
+// held one is not in the child, and no one would ever leave it, while no
+// other thread can contend for the new lock. Of what the lock guards, the
+// registrations are all those threads' and go; the signal state is a word a
+// field, which the child sees as it was before or after a change that the
+// fork met. Only a wait for all of several objects, met by the fork while it
+// took their signals, can leave the child some of them taken, others not.
+void Waitable::ForgetWaitsInForkedChild() {
+  new (&lock_) std::mutex;
+  first_ = nullptr;
+  last_ = nullptr;
 }
 
 void Waitable::HandOutSignal() {
@@ -480,6 +499,11 @@ std::mutex& SignalMutex() {
   return *mutex;
 }
 
+std::mutex& WakesMutex() {
+  static auto* mutex = new std::mutex;  // outlives every thread
+  return *mutex;
+}
+
 void WakeWaitersOfRecord(const OVERLAPPED* record) {
   WaiterList::WakeEach([=](const Waiter& waiter) { return waiter.AwaitsRecord(record); });
 }
@@ -491,6 +515,27 @@ bool OtherWaiterAwaits(const Waiter* except, const Waitable* event, const OVERLA
     return &waiter != except &&
            ((event != nullptr && waiter.AwaitsObject(event)) || waiter.AwaitsRecord(record));
   });
+}
+
+// The forking thread's own wake is left as it is: another thread wakes it
+// only under a lock it is registered by, an object's (where it is in no
+// wait), the signal lock or the wakes' lock, which the fork handlers hold.
+// The objects the child cannot reach keep their registrations; nothing of
+// the child's signals or waits for them.
+void ForgetOtherThreadsWaits() {
+  VisitHandleObjectsWhileForking([](HandleObject* object) {
+    if (auto* waitable = dynamic_cast<Waitable*>(object)) waitable->ForgetWaitsInForkedChild();
+  });
+  if (ThreadObject* own = MadeCurrentThreadObject()) own->ForgetWaitsInForkedChild();
+  VisitPendingEvents([](Waitable* event) { event->ForgetWaitsInForkedChild(); });
+  WaiterList::Forget();
+  ThreadWakes::KeepOnly(thread_wake);
+  ForgetOtherThreadsTransfers();
+  // Closing the child's copy leaves the parent's descriptor as it is.
+  if (thread_wake != nullptr && thread_wake->fd >= 0) {
+    close(thread_wake->fd);
+    thread_wake->fd = -1;
+  }
 }
 
 }  // namespace platform

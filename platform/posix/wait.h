@@ -11,7 +11,8 @@
 // guarded by one process-wide signal lock, which a wait takes only when a
 // transfer concerns it: it waits for a transfer's record, one of its objects
 // is the event of a pending transfer, or some pending transfer has no waiter.
-// The lock order is the signal lock, an object's lock, a thread's wake.
+// The lock order is the signal lock, an object's lock, a thread's wake; and
+// the signal lock, the wakes' list, a thread's wake.
 #ifndef PLATFORM_POSIX_WAIT_H_
 #define PLATFORM_POSIX_WAIT_H_
 
@@ -47,6 +48,12 @@ class Waitable : public HandleObject {
   // For tests: whether a thread waits for the object now.
   bool HasWaiters() const;
 
+  // In a forked child, before anything else of the layer runs: forgets the
+  // waits registered on the object, all of them the parent's other threads'
+  // (the forking thread is in no wait), and makes its lock anew, since one
+  // of those threads may have held it at the fork.
+  void ForgetWaitsInForkedChild();
+
  protected:
   // Guards the signal state of the object and the waits registered on it.
   std::mutex& lock() const { return lock_; }
@@ -81,6 +88,10 @@ class Waitable : public HandleObject {
 // The lock over the pending overlapped transfers and the waiters that move
 // them on.
 std::mutex& SignalMutex();
+
+// The lock over the list of every thread's wake, taken after the signal
+// lock or with no lock of the layer's held.
+std::mutex& WakesMutex();
 
 struct ThreadWake;
 
@@ -168,6 +179,17 @@ void WakeOtherWaiters();
 // than `except` (or null), waits for the transfer of `record`, whose event is
 // `event` (or null).
 bool OtherWaiterAwaits(const Waiter* except, const Waitable* event, const OVERLAPPED* record);
+
+// In a forked child, with the layer's locks held (layer_locks.h), before
+// anything else of the layer runs. The child's one thread, the one that
+// forked, waits for nothing: forgets the waits of the parent's other threads
+// on every object the child can reach (through a handle, as the forking
+// thread's own, or as the event of a pending transfer), their wakes, and the
+// transfers they left pending (ForgetOtherThreadsTransfers), and gives the
+// forking thread a wake-up descriptor of its own, since its old one is
+// shared with its copy in the parent: each process would take the other's
+// wake-ups.
+void ForgetOtherThreadsWaits();
 
 }  // namespace platform
 

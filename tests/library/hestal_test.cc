@@ -29,6 +29,7 @@
 #include "foundation/thread/synchronized.h"
 #include "library/client_id.h"
 #include "library/launch_timeouts.h"
+#include "support/forked_child.h"
 #include "support/requests_received.h"
 #include "support/scoped_variable.h"
 #include "support/test_agent.h"
@@ -262,6 +263,26 @@ TEST(ClientIdTest, IsTheProcessAndTheLoadTime) {
   RZRef<QORHestal> another(QORHestal::Create());
   EXPECT_EQ(ClientId(), id);
 }
+
+#ifndef _WIN32
+// A forked child's session is its own: the parent's names the parent's queue
+// of events at the agent.
+TEST(ClientIdTest, AForkedChildMakesOneOfItsOwn) {
+  base::AutoReleaseScope pool;
+  const std::string parent = ClientId()->GetUTF8();
+  const pid_t child = test_agent::ForkChild([&] {
+    base::AutoReleaseScope childPool;
+    const data::IRZString* id = ClientId();
+    const std::string text = id->GetUTF8();
+    const std::string process = std::to_string(getpid()) + ".";
+    return text != parent && text.compare(0, process.size(), process) == 0 && ClientId() == id ? 0
+                                                                                               : 1;
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
+  EXPECT_EQ(ClientId()->GetUTF8(), parent);
+}
+#endif
 
 TEST(SharedHestalTest, ExistsFromLoad) {
   ASSERT_NE(QORHestal::Shared(), nullptr);

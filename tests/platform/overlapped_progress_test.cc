@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/posix/event_object.h"
+#include "support/forked_child.h"
 #endif
 
 namespace {
@@ -239,5 +240,32 @@ TEST_F(OverlappedProgressTest, WaitBegunBeforeAReadTookItsEventEndsWithTheRead) 
   EXPECT_EQ(std::string(buffer, count), "ok");
   CloseHandle(event);
 }
+
+#ifndef _WIN32
+// A forked child has none of the threads whose transfers were pending at the
+// fork, and shares their descriptors with the parent: a wait of the child's
+// leaves the bytes of another thread's pending read to that read, which
+// goes on in the parent.
+TEST_F(OverlappedProgressTest, AForkedChildLeavesAnotherThreadsPendingReadToTheParent) {
+  char buffer[8] = {};
+  Overlapped read;
+  std::thread([&] { StartRead(buffer, sizeof buffer, &read); }).join();
+  ASSERT_FALSE(HasOverlappedIoCompleted(read.get()));
+  ASSERT_NO_FATAL_FAILURE(Send("ok"));
+  HANDLE unrelated = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(unrelated, nullptr);
+  // A wait for anything moves on the transfers that no thread waits for.
+  const pid_t child = test_agent::ForkChild(
+      [unrelated] { return WaitForSingleObject(unrelated, 0) == WAIT_TIMEOUT ? 0 : 1; });
+  ASSERT_GE(child, 0);
+  EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
+  CloseHandle(unrelated);
+  EXPECT_TRUE(test_agent::WaitUntil(
+      "the read to end", [&] { return WaitForSingleObject(read.event(), 0) == WAIT_OBJECT_0; }));
+  DWORD count = 0;
+  ASSERT_TRUE(GetOverlappedResult(client_, read.get(), &count, FALSE)) << GetLastError();
+  EXPECT_EQ(std::string(buffer, count), "ok");
+}
+#endif
 
 }  // namespace

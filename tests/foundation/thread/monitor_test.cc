@@ -4,15 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "foundation/base/ref.h"
 #include "foundation/thread/monitor_table.h"
 #include "foundation/thread/synchronized.h"
+#include "support/forked_child.h"
 #include "support/wait.h"
 
 namespace rzfoundation {
@@ -228,6 +231,42 @@ TEST(MonitorTest, NotifyAllWakesEveryWaiterAndTheLastOneResetsIt) {
   hold.WaitFor(0.3);
   EXPECT_GE(SecondsSince(start), 0.2);
 }
+
+#ifndef _WIN32
+// A forked child has none of the threads that were inside monitors at the
+// fork: it locks an object whose monitor another thread held there.
+TEST(MonitorTest, AForkedChildLocksWhatAnotherThreadHeldAtTheFork) {
+  RZRef<Lockable> held = NewLockable();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool forked = false;
+  std::thread holder([&] {
+    RZSynchronized hold(held.Get());
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    EXPECT_TRUE(test_agent::AwaitCondition(changed, lock, "the fork", [&] { return forked; }));
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(
+        test_agent::AwaitCondition(changed, lock, "the monitor held", [&] { return entered; }));
+  }
+  const pid_t child = test_agent::ForkChild([&] {
+    RZSynchronized hold(held.Get());
+    return hold.GetRecord() != nullptr && hold.GetRecord()->GetRecursion() == 1 ? 0 : 1;
+  });
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    forked = true;
+    changed.notify_all();
+  }
+  holder.join();
+  ASSERT_GE(child, 0);
+  EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
+}
+#endif
 
 }  // namespace
 }  // namespace thread

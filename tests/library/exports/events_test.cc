@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/system/environment.h"
 #include "hestalclient.h"
+#include "support/event_sink.h"
 #include "support/host_event.h"
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
@@ -38,6 +36,7 @@ using rzfoundation::IRZType;
 using rzfoundation::system::IRZEnvironment;
 using test_agent::CaptureLog;
 using test_agent::CountErrorLines;
+using test_agent::EventSink;
 using test_agent::ExpectLogged;
 using test_agent::Script;
 using test_agent::TestAgent;
@@ -63,39 +62,6 @@ std::string StringIn(const data::IRZMap* map, const char* key) {
   auto* value = rzfoundation::CheckedCast<data::IRZString>(map->Get(Text(key)));
   return value != nullptr ? value->GetUTF8() : "(absent)";
 }
-
-// The events a registration delivered, kept as they came.
-class EventSink {
- public:
-  EventSink() : handler_{&EventSink::Deliver, this} {}
-  ~EventSink() {
-    for (EventData& event : events_) FreeEventData(&event);
-  }
-
-  EventHandler* Handler() { return &handler_; }
-
-  // The first count events, once they are there; fewer, and a failure,
-  // when they do not come.
-  std::vector<EventData> Await(std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    EXPECT_TRUE(test_agent::AwaitCondition(arrived_, lock, "the events",
-                                           [&] { return events_.size() >= count; }));
-    return events_;
-  }
-
- private:
-  static void Deliver(void* handler, EventData* event) {
-    auto* sink = static_cast<EventSink*>(handler);
-    std::lock_guard<std::mutex> lock(sink->mutex_);
-    sink->events_.push_back(*event);
-    sink->arrived_.notify_all();
-  }
-
-  EventHandler handler_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<EventData> events_;
-};
 
 class EventsTest : public test_agent::UserPipesTest {
  protected:
@@ -356,18 +322,7 @@ TEST_F(EventsWithAgentTest, DispatchedEventArrivesAndTheAgentEndsAfterTerminate2
   char extensionid[] = "ext";
   char payload[] = "payload";
   EventData event = {type, 0, appid, extensionid, payload, 0, nullptr, nullptr};
-  // The agent queues an event only for sessions that have polled.
-  bool queued = false;
-  EXPECT_TRUE(test_agent::WaitUntil("the event queued for the registration", [&] {
-    StatusData status = {};
-    DispatchEvent("e2e-service", &event, &status);
-    EXPECT_EQ(status.error, 0);
-    EXPECT_EQ(status.status, 0);
-    queued = status.message != nullptr && std::strcmp(status.message, "Queued for 1 sessions") == 0;
-    FreeStatusData(&status);
-    return queued || status.error != 0;
-  }));
-  ASSERT_TRUE(queued);
+  ASSERT_TRUE(test_agent::DispatchOncePolled("e2e-service", &event));
   const std::vector<EventData> delivered = sink_.Await(1);
   ASSERT_EQ(delivered.size(), 1u);
   ExpectText(delivered[0].type, "e2e");

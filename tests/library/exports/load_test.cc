@@ -42,8 +42,16 @@ constexpr int kFullCallsPerRound = 48;
 constexpr int kFullRounds = 11;
 constexpr char kServiceId[] = "load";
 constexpr char kQueued[] = "Queued for 1 sessions";
-// Of resident memory, from the middle round to the end of the load.
+// Of resident memory, from the middle round to the end of the load. Wine's
+// heap also grows in steps of about a megabyte that may come in any round
+// (+12 kB, +20 kB and +984 kB in three runs of one build), so there a step
+// is allowed for. 1,920 calls follow the middle round at full scale, so a
+// leak of more than about 550 bytes a call fails natively, 1.1 kB under Wine.
+#ifdef _WIN32
+constexpr std::size_t kResidentGrowthBound = std::size_t{2} << 20;
+#else
 constexpr std::size_t kResidentGrowthBound = std::size_t{1} << 20;
+#endif
 
 double LoadScale() {
   const char* scale = std::getenv("RZ_LOAD_SCALE");
