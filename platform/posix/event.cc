@@ -7,13 +7,35 @@
 namespace platform {
 
 void EventObject::Set() {
-  SignalChange change(this);
-  signaled_ = true;
+  std::lock_guard<std::mutex> hold(lock());
+  SetLocked();
 }
 
 void EventObject::Reset() {
-  std::lock_guard<std::mutex> lock(SignalMutex());
+  std::lock_guard<std::mutex> hold(lock());
   signaled_ = false;
+}
+
+void EventObject::StartTransfer() {
+  std::lock_guard<std::mutex> hold(lock());
+  ++transfers_;
+  NudgeWaiters();
+}
+
+void EventObject::EndTransfer() {
+  std::lock_guard<std::mutex> hold(lock());
+  --transfers_;
+  SetLocked();
+}
+
+void EventObject::ForgetTransfer() {
+  std::lock_guard<std::mutex> hold(lock());
+  --transfers_;
+}
+
+void EventObject::SetLocked() {
+  signaled_ = true;
+  HandOutSignal();
 }
 
 std::shared_ptr<EventObject> LookupEvent(HANDLE handle) {

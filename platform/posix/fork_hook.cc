@@ -2,7 +2,7 @@
 // takes the layer's locks (layer_locks.h) before the fork, so that no other
 // thread holds one at that moment, and lets them go after it; in the child,
 // which has no other thread, the waits of the parent's other threads are
-// forgotten first (wait.h).
+// forgotten first and the objects' own locks made anew (wait.h).
 #include "platform/fork_hook.h"
 
 #include <pthread.h>
@@ -19,8 +19,8 @@ namespace {
 using LockOf = std::mutex& (*)();
 
 // In the order of layer_locks.h.
-constexpr LockOf kLayerLocks[] = {&StdHandlesMutex,  &TlsKeyMutex,      &RegionsMutex,
-                                  &EnvironmentMutex, &HandleTableMutex, &SignalMutex};
+constexpr LockOf kLayerLocks[] = {&StdHandlesMutex,  &TlsKeyMutex, &RegionsMutex, &EnvironmentMutex,
+                                  &HandleTableMutex, &SignalMutex, &WakesMutex};
 
 void HoldLayerLocks() {
   for (LockOf lock : kLayerLocks) lock().lock();

@@ -61,6 +61,13 @@ class HandleTable {
 
   std::mutex& mutex() { return mutex_; }
 
+  // With mutex_ held by the caller.
+  void VisitHeld(void (*visit)(HandleObject* object)) {
+    for (const std::shared_ptr<HandleObject>& object : slots_) {
+      if (object != nullptr) visit(object.get());
+    }
+  }
+
  private:
   bool SlotOf(HANDLE handle, size_t* slot) const {
     uintptr_t value = reinterpret_cast<uintptr_t>(handle) / kHandleStep;
@@ -84,6 +91,10 @@ HandleTable& Handles() {
 }  // namespace
 
 std::mutex& HandleTableMutex() { return Handles().mutex(); }
+
+void VisitHandleObjectsWhileForking(void (*visit)(HandleObject* object)) {
+  Handles().VisitHeld(visit);
+}
 
 HANDLE InsertHandle(std::shared_ptr<HandleObject> object) {
   try {

@@ -49,6 +49,11 @@ std::shared_ptr<HandleObject> LookupHandle(HANDLE handle);
 // The object behind `handle`, or null; the last error stays as it is.
 std::shared_ptr<HandleObject> FindHandle(HANDLE handle);
 
+// Only from a fork handler, which holds the handle table's lock
+// (layer_locks.h): calls `visit` for the object behind each handle value,
+// once per value.
+void VisitHandleObjectsWhileForking(void (*visit)(HandleObject* object));
+
 }  // namespace platform
 
 #endif  // PLATFORM_POSIX_HANDLE_H_

@@ -1,6 +1,7 @@
 #include "platform/posix/overlapped.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -30,6 +31,9 @@ std::vector<PendingTransfer>& Pending() {
   return *pending;
 }
 
+// Whether a pending transfer has no waiter; written with the signal lock held.
+std::atomic<bool> unwatched_transfer{false};
+
 void Complete(OVERLAPPED* overlapped, const Transfer& transfer, DWORD code) {
   overlapped->Internal = code;
   overlapped->InternalHigh = transfer.transferred();
@@ -42,9 +46,10 @@ void EndPending(size_t index, DWORD code) {
   Complete(ended.overlapped, *ended.transfer, code);
   std::shared_ptr<EventObject> event = std::move(ended.event);
   OVERLAPPED* record = ended.overlapped;
-  if (event != nullptr) event->SetLocked();
+  if (event != nullptr) event->EndTransfer();
   pending.erase(pending.begin() + index);
-  WakeWaitersOf(event.get(), record);
+  WakeWaitersOfRecord(record);
+  RecountWatchedTransfers();
 }
 
 size_t FindPending(const OVERLAPPED* overlapped) {
@@ -92,14 +97,6 @@ void AdvanceTransfersOf(const HandleObject* owner, short events) {
   }
 }
 
-class RecordWaiter final : public Waiter {
- public:
-  explicit RecordWaiter(const OVERLAPPED* record) : Waiter(record) {}
-
-  bool Satisfied() override { return HasOverlappedIoCompleted(record()); }
-  bool AwaitsObject(const Waitable* /*object*/) const override { return false; }
-};
-
 BOOL Result(const OVERLAPPED* overlapped, DWORD* transferred) {
   if (transferred != nullptr) *transferred = static_cast<DWORD>(overlapped->InternalHigh);
   DWORD code = static_cast<DWORD>(overlapped->Internal);
@@ -108,12 +105,10 @@ BOOL Result(const OVERLAPPED* overlapped, DWORD* transferred) {
   return FALSE;
 }
 
-// With `lock` holding the signal lock.
-BOOL AwaitResult(std::unique_lock<std::mutex>& lock, OVERLAPPED* overlapped, DWORD* transferred,
-                 bool wait) {
-  RecordWaiter waiter(overlapped);
+BOOL AwaitResult(OVERLAPPED* overlapped, DWORD* transferred, bool wait) {
+  Waiter waiter(overlapped);
   const WaitDeadline now = std::chrono::steady_clock::now();
-  switch (Wait(lock, &waiter, wait ? nullptr : &now)) {
+  switch (waiter.Wait(wait ? nullptr : &now)) {
     case WaitEnd::kSatisfied:
       return Result(overlapped, transferred);
     case WaitEnd::kTimedOut:
@@ -142,7 +137,7 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
   }
   std::unique_lock<std::mutex> lock(SignalMutex());
   AdvanceTransfersOf(owner, transfer->Readiness().events);
-  if (event != nullptr) event->ResetLocked();
+  if (event != nullptr) event->Reset();
   DWORD code;
   if (transfer->Attempt(&code)) {
     if (code != ERROR_SUCCESS) {
@@ -150,16 +145,13 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
       return FALSE;
     }
     Complete(record, *transfer, code);
-    if (event != nullptr) {
-      event->SetLocked();
-      WakeWaitersOf(event.get(), nullptr);
-    }
+    if (event != nullptr) event->Set();
     if (transferred != nullptr) *transferred = transfer->transferred();
     return TRUE;
   }
   record->Internal = STATUS_PENDING;
   record->InternalHigh = 0;
-  const EventObject* awaited = event.get();
+  EventObject* awaited = event.get();
   try {
     const bool quiet = HasDescriptor(*transfer);
     Pending().push_back(
@@ -168,13 +160,15 @@ BOOL RunTransfer(const HandleObject* owner, std::unique_ptr<Transfer> transfer,
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
-  // A thread that already waits for the event has a transfer to poll now.
-  WakeWaitersOf(awaited, nullptr);
+  if (awaited != nullptr) awaited->StartTransfer();
+  RecountWatchedTransfers();
   if (overlapped != nullptr) {
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
   }
-  BOOL result = AwaitResult(lock, record, transferred, true);
+  lock.unlock();
+  BOOL result = AwaitResult(record, transferred, true);
+  lock.lock();
   if (!HasOverlappedIoCompleted(record)) {
     // The record lives on this stack: nothing may refer to it any more.
     DWORD error = GetLastError();
@@ -217,13 +211,33 @@ bool LeavesTransfersUnwatched(const Waiter& waiter) {
   return false;
 }
 
+bool TransferAwaitsAWaiter() { return unwatched_transfer.load(); }
+
+void RecountWatchedTransfers() {
+  bool unwatched = false;
+  for (const PendingTransfer& pending : Pending()) {
+    if (!OtherWaiterAwaits(nullptr, pending.event.get(), pending.overlapped)) unwatched = true;
+  }
+  unwatched_transfer.store(unwatched);
+}
+
+void VisitPendingEvents(void (*visit)(Waitable* event)) {
+  for (const PendingTransfer& pending : Pending()) {
+    if (pending.event != nullptr) visit(pending.event.get());
+  }
+}
+
 void ForgetOtherThreadsTransfers() {
   std::vector<PendingTransfer>& pending = Pending();
   const DWORD self = GetCurrentThreadId();
-  pending.erase(
-      std::remove_if(pending.begin(), pending.end(),
-                     [self](const PendingTransfer& transfer) { return transfer.thread != self; }),
-      pending.end());
+  const auto startedElsewhere = [self](const PendingTransfer& transfer) {
+    return transfer.thread != self;
+  };
+  for (const PendingTransfer& transfer : pending) {
+    if (startedElsewhere(transfer) && transfer.event != nullptr) transfer.event->ForgetTransfer();
+  }
+  pending.erase(std::remove_if(pending.begin(), pending.end(), startedElsewhere), pending.end());
+  RecountWatchedTransfers();
 }
 
 int EndTransfers(const HandleObject* owner, DWORD code, const OVERLAPPED* overlapped,
@@ -253,8 +267,7 @@ BOOL WINAPI GetOverlappedResult(HANDLE /*file*/, LPOVERLAPPED overlapped, LPDWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::unique_lock<std::mutex> lock(platform::SignalMutex());
-  return platform::AwaitResult(lock, overlapped, transferred, wait != FALSE);
+  return platform::AwaitResult(overlapped, transferred, wait != FALSE);
 }
 
 // The calling thread's transfers on the handle.

@@ -77,11 +77,25 @@ void MarkReady(const std::vector<pollfd>& polled);
 // that no other waiter waits for.
 bool LeavesTransfersUnwatched(const Waiter& waiter);
 
+// Whether some pending transfer has no waiter that moves transfers on, read
+// without the lock: a wait for objects that no transfer signals then moves
+// transfers on as well.
+bool TransferAwaitsAWaiter();
+
+// With the signal lock held: refreshes TransferAwaitsAWaiter after the
+// pending transfers or their waiters changed.
+void RecountWatchedTransfers();
+
+// With the signal lock held: calls `visit` for the event of each pending
+// transfer that has one, once per transfer.
+void VisitPendingEvents(void (*visit)(Waitable* event));
+
 // In a forked child, with the signal lock held: forgets the pending
 // transfers that threads other than the calling one started, without an
-// attempt or an end. Their descriptors are the parent's too, where those
-// transfers go on: a wait of the child's would move them on and take the
-// parent's bytes.
+// attempt or an end, and leaves their events as they are. Their descriptors
+// are the parent's too, where those transfers go on: a wait of the child's
+// would move them on and take the parent's bytes. The waiters that move
+// transfers on must have been forgotten first.
 void ForgetOtherThreadsTransfers();
 
 // With the signal lock held: ends pending transfers of `owner` with `code`,

@@ -26,14 +26,15 @@ thread_local ThreadEndSignal end_signal;
 }  // namespace
 
 void ThreadObject::End(DWORD exitCode) {
-  SignalChange change(this);
+  std::lock_guard<std::mutex> hold(lock());
   if (ended_) return;
   ended_ = true;
   exitCode_ = exitCode;
+  HandOutSignal();
 }
 
 DWORD ThreadObject::ExitCode() const {
-  std::lock_guard<std::mutex> lock(SignalMutex());
+  std::lock_guard<std::mutex> hold(lock());
   return exitCode_;
 }
 
@@ -47,6 +48,10 @@ std::shared_ptr<ThreadObject> CurrentThreadObject() {
     return nullptr;
   }
   return *current_object;
+}
+
+ThreadObject* MadeCurrentThreadObject() {
+  return current_object != nullptr ? current_object->get() : nullptr;
 }
 
 void SetCurrentThreadObject(std::unique_ptr<std::shared_ptr<ThreadObject>> object) {

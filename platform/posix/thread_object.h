@@ -16,8 +16,6 @@ class ThreadObject : public Waitable {
  public:
   ThreadObject() : Waitable(HandleKind::kThread) {}
 
-  bool IsSignaled() const override { return ended_; }
-
   // Signals the end; the first exit code given is kept.
   void End(DWORD exitCode);
   // STILL_ACTIVE until the end.
@@ -27,14 +25,19 @@ class ThreadObject : public Waitable {
   void set_priority(int priority) { priority_.store(priority, std::memory_order_relaxed); }
 
  private:
-  bool ended_ = false;             // guarded by the signal lock
-  DWORD exitCode_ = STILL_ACTIVE;  // guarded by the signal lock
+  bool IsSignaled() const override { return ended_; }
+
+  bool ended_ = false;             // guarded by lock()
+  DWORD exitCode_ = STILL_ACTIVE;  // guarded by lock()
   std::atomic<int> priority_{THREAD_PRIORITY_NORMAL};
 };
 
 // The calling thread's object, or null with ERROR_NOT_ENOUGH_MEMORY when a
 // thread the layer did not start cannot get one.
 std::shared_ptr<ThreadObject> CurrentThreadObject();
+
+// Borrowed: the calling thread's object when it has been made, else null.
+ThreadObject* MadeCurrentThreadObject();
 
 // Makes `object` the calling thread's; for the start of a thread, before
 // anything asked for its object.

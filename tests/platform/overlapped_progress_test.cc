@@ -1,5 +1,6 @@
 // When pending overlapped transfers end: whoever waits, however briefly, and
 // in the order they were started.
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,22 +12,23 @@
 
 #ifndef _WIN32
 #include <memory>
-#include <mutex>
 
 #include "platform/posix/event_object.h"
-#include "platform/posix/wait.h"
 #include "support/forked_child.h"
 #endif
 
 namespace {
+
+// Bounds the waits of the threads below, so that a wait never ended fails.
+const DWORD kPatienceMs =
+    static_cast<DWORD>(std::chrono::milliseconds(test_agent::kPatience).count());
 
 #ifndef _WIN32
 // Whether a thread waits for event now. Only in the Linux layer do waiting
 // threads move transfers on, and only there can a test see a thread wait.
 bool SomeThreadWaitsFor(HANDLE event) {
   std::shared_ptr<platform::EventObject> object = platform::LookupEvent(event);
-  std::lock_guard<std::mutex> lock(platform::SignalMutex());
-  return object != nullptr && platform::OtherWaiterAwaits(nullptr, object.get(), nullptr);
+  return object != nullptr && object->HasWaiters();
 }
 #endif
 
@@ -172,6 +174,71 @@ TEST_F(OverlappedProgressTest, WriteLeftByItsWaiterGoesOnWhileAnotherThreadWaits
   ASSERT_EQ(received.size(), sent.size());
   EXPECT_TRUE(GetOverlappedResult(client_, write.get(), &count, TRUE)) << GetLastError();
   EXPECT_EQ(count, sent.size());
+}
+
+// A wait for any of a plain event and a pending read's event ends with
+// whichever comes first; the plain one leaves the read pending.
+TEST_F(OverlappedProgressTest, WaitForAnyOfAPlainEventAndAReadsEvent) {
+  enum class First { kPlainEvent, kBytes };
+  for (First first : {First::kPlainEvent, First::kBytes}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    HANDLE plain = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(plain, nullptr);
+    char buffer[8] = {};
+    Overlapped read;
+    ASSERT_NO_FATAL_FAILURE(StartRead(buffer, sizeof buffer, &read));
+    DWORD result = WAIT_FAILED;
+    std::thread waiter([&] {
+      HANDLE both[] = {plain, read.event()};
+      result = WaitForMultipleObjects(2, both, FALSE, kPatienceMs);
+    });
+    if (first == First::kPlainEvent) {
+      ASSERT_TRUE(SetEvent(plain));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Send("ok"));
+    }
+    waiter.join();
+    DWORD count = 0;
+    if (first == First::kPlainEvent) {
+      EXPECT_EQ(result, WAIT_OBJECT_0);
+      EXPECT_FALSE(read.IsSet());
+      ASSERT_NO_FATAL_FAILURE(Send("ok"));
+    } else {
+      EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
+      EXPECT_EQ(WaitForSingleObject(plain, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    EXPECT_TRUE(GetOverlappedResult(client_, read.get(), &count, TRUE)) << GetLastError();
+    EXPECT_EQ(std::string(buffer, count), "ok");
+    CloseHandle(plain);
+  }
+}
+
+// A thread that waits for an event before a read takes it as its record's
+// event wakes when the read ends, which nobody else waits for.
+TEST_F(OverlappedProgressTest, WaitBegunBeforeAReadTookItsEventEndsWithTheRead) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  DWORD result = WAIT_FAILED;
+  std::thread waiter([&] { result = WaitForSingleObject(event, kPatienceMs); });
+#ifndef _WIN32
+  EXPECT_TRUE(
+      test_agent::WaitUntil("the thread to wait", [event] { return SomeThreadWaitsFor(event); }));
+#endif
+  OVERLAPPED read = {};
+  read.hEvent = event;
+  char buffer[8] = {};
+  DWORD count = 0;
+  const BOOL started = ReadFile(client_, buffer, sizeof buffer, &count, &read);
+  const DWORD startError = GetLastError();
+  ASSERT_NO_FATAL_FAILURE(Send("ok"));
+  waiter.join();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(startError, static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_EQ(result, WAIT_OBJECT_0);
+  EXPECT_TRUE(HasOverlappedIoCompleted(&read));
+  EXPECT_TRUE(GetOverlappedResult(client_, &read, &count, FALSE)) << GetLastError();
+  EXPECT_EQ(std::string(buffer, count), "ok");
+  CloseHandle(event);
 }
 
 #ifndef _WIN32

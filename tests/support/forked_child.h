@@ -6,6 +6,8 @@
 //   const pid_t child = test_agent::ForkChild([] { return ...; });
 //   ... the parent's part ...
 //   EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
+//
+// ForkWhileAnotherThreadHolds forks while another thread holds a lock.
 #ifndef TESTS_SUPPORT_FORKED_CHILD_H_
 #define TESTS_SUPPORT_FORKED_CHILD_H_
 
@@ -17,9 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "support/wait.h"
 
@@ -52,6 +57,39 @@ inline pid_t ForkChild(const std::function<int()>& body) {
 #endif
     std::exit(body());
   }
+  return child;
+}
+
+// Forks while another thread holds something, as `holder` does on a thread
+// of its own from the moment it calls the function it is given until the
+// fork is done; the child runs body as ForkChild's. -1 when the fork
+// failed.
+inline pid_t ForkWhileAnotherThreadHolds(
+    const std::function<void(const std::function<void()>& untilForked)>& holder,
+    const std::function<int()>& body) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;  // this and the one below guarded by mutex
+  bool forked = false;
+  std::thread holding_thread([&] {
+    holder([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      holding = true;
+      changed.notify_all();
+      EXPECT_TRUE(AwaitCondition(changed, lock, "the fork", [&] { return forked; }));
+    });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(AwaitCondition(changed, lock, "the other thread to hold", [&] { return holding; }));
+  }
+  const pid_t child = ForkChild(body);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    forked = true;
+    changed.notify_all();
+  }
+  holding_thread.join();
   return child;
 }
 

@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -237,32 +236,15 @@ TEST(MonitorTest, NotifyAllWakesEveryWaiterAndTheLastOneResetsIt) {
 // fork: it locks an object whose monitor another thread held there.
 TEST(MonitorTest, AForkedChildLocksWhatAnotherThreadHeldAtTheFork) {
   RZRef<Lockable> held = NewLockable();
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool forked = false;
-  std::thread holder([&] {
-    RZSynchronized hold(held.Get());
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    changed.notify_all();
-    EXPECT_TRUE(test_agent::AwaitCondition(changed, lock, "the fork", [&] { return forked; }));
-  });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_TRUE(
-        test_agent::AwaitCondition(changed, lock, "the monitor held", [&] { return entered; }));
-  }
-  const pid_t child = test_agent::ForkChild([&] {
-    RZSynchronized hold(held.Get());
-    return hold.GetRecord() != nullptr && hold.GetRecord()->GetRecursion() == 1 ? 0 : 1;
-  });
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    forked = true;
-    changed.notify_all();
-  }
-  holder.join();
+  const pid_t child = test_agent::ForkWhileAnotherThreadHolds(
+      [&](const std::function<void()>& untilForked) {
+        RZSynchronized hold(held.Get());
+        untilForked();
+      },
+      [&] {
+        RZSynchronized hold(held.Get());
+        return hold.GetRecord() != nullptr && hold.GetRecord()->GetRecursion() == 1 ? 0 : 1;
+      });
   ASSERT_GE(child, 0);
   EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
 }
