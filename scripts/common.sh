@@ -36,7 +36,7 @@ rz_tree_cmake_args() {
 rz_tree_packages() {
   echo cmake ninja-build g++ googletest
   case $1 in
-    native) echo libbenchmark-dev libmsgpack-dev ;;
+    native) echo libbenchmark-dev libmsgpack-dev python3 ;;
     windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 ;;
     fuzz) echo clang-14 libclang-rt-14-dev ;;
     memcheck) echo valgrind ;;
