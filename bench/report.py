@@ -19,6 +19,7 @@ count them.
 
 import argparse
 import json
+import math
 import sys
 from dataclasses import dataclass
 from typing import Optional
@@ -387,7 +388,8 @@ def table_line(entry):
     else:
         spread = entry.get("cv")
         figures = [format_time(entry["median_ns"])]
-    if spread is not None:
+    # The spread of a figure that is 0 in every repetition is not a number.
+    if spread is not None and math.isfinite(spread):
         figures[0] += f" ±{100 * spread:.0f}%"
     if not entry.get("hide_counters"):
         figures += [format_counter(key, value) for key, value in sorted(entry["counters"].items())

@@ -140,9 +140,16 @@ const char* PlacementName(Placement placement) {
 }
 
 CpuPlacement::CpuPlacement(const std::filesystem::path& spinner)
-    : given_(GivenCpus()),
-      firstCpu_(ChooseCpus(given_)[0]),
-      secondCpu_(ChooseCpus(given_)[1]),
+    : CpuPlacement(spinner, GivenCpus()) {}
+
+CpuPlacement::CpuPlacement(const std::filesystem::path& spinner, const cpu_set_t& given)
+    : CpuPlacement(spinner, given, ChooseCpus(given)) {}
+
+CpuPlacement::CpuPlacement(const std::filesystem::path& spinner, const cpu_set_t& given,
+                           const std::vector<int>& chosen)
+    : given_(given),
+      firstCpu_(chosen[0]),
+      secondCpu_(chosen[1]),
       first_(Only(firstCpu_)),
       second_(Only(secondCpu_)),
       spinner_(spinner, SpinnerArguments(firstCpu_, secondCpu_)),

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -52,6 +53,10 @@ class CpuPlacement {
   std::string Describe(Placement placement) const;
 
  private:
+  CpuPlacement(const std::filesystem::path& spinner, const cpu_set_t& given);
+  CpuPlacement(const std::filesystem::path& spinner, const cpu_set_t& given,
+               const std::vector<int>& chosen);
+
   const cpu_set_t& HostCpus(Placement placement) const;
   const cpu_set_t& PeerCpus(Placement placement) const;
 

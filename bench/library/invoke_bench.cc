@@ -154,14 +154,21 @@ std::size_t Size(const std::uint8_t* begin, const std::uint8_t* end) {
   return static_cast<std::size_t>(end - begin);
 }
 
-// The raw request, written once.
-struct RawRequest {
-  RawRequest() : size(Size(bytes, WireInvokeRequest(bytes, "alpha", "run", "x"))) {}
+// A "qor.invoke" request as a plain client writes it.
+struct WireRequest {
+  WireRequest(const char* service, const char* function, const char* request)
+      : size(Size(bytes, WireInvokeRequest(bytes, service, function, request))) {}
   std::uint8_t bytes[kWireMessageCapacity];
   std::size_t size;
 };
 
-bool RawCall(int fd, const RawRequest& request) {
+// The raw ping-pong's request: the worked example's 140 bytes.
+WireRequest RawRequest() { return WireRequest("alpha", "run", "x"); }
+
+// The request of every call to the agent.
+WireRequest AgentRequest() { return WireRequest(kService, kFunction, kRequest); }
+
+bool RawCall(int fd, const WireRequest& request) {
   std::uint8_t response[kWorkedResponseSize];
   return RawWriteAll(fd, request.bytes, request.size) == 0 &&
          RawReadAll(fd, response, sizeof response) == 0;
@@ -169,7 +176,7 @@ bool RawCall(int fd, const RawRequest& request) {
 
 void BM_RawPingPong(benchmark::State& state, Placement placement) {
   RawServer& server = Raw();
-  const RawRequest request;
+  const WireRequest request = RawRequest();
   if (request.size != kWorkedRequestSize) state.SkipWithError("the request is not 140 bytes");
   bench::CallMeter meter(state, *cpus, placement, server.pid(), "BM_RawPingPong");
   bench::LatencySample sample;
@@ -226,13 +233,6 @@ class RawAgentConnection {
   RawValueReader reader_;
 };
 
-// The request of every call, as the plain client writes it.
-struct AgentRequest {
-  AgentRequest() : size(Size(bytes, WireInvokeRequest(bytes, kService, kFunction, kRequest))) {}
-  std::uint8_t bytes[kWireMessageCapacity];
-  std::size_t size;
-};
-
 // With two threads, two clients: how far the agent alone serves them in
 // parallel.
 void BM_RawInvokeToAgent(benchmark::State& state, Placement placement) {
@@ -240,7 +240,7 @@ void BM_RawInvokeToAgent(benchmark::State& state, Placement placement) {
   RawAgentConnection connection(environment->MainPipe());
   if (!connection.opened()) state.SkipWithError("no connection to the agent");
   bench::CallMeter meter(state, *cpus, placement, AgentPid(), "BM_RawInvokeToAgent");
-  const AgentRequest request;
+  const WireRequest request = AgentRequest();
   bench::LatencySample sample;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
