@@ -83,9 +83,12 @@ void WarmUp() {
   });
 }
 
-// The agent's process, asked of its pipe again only when it has gone.
+// The agent's process, asked of its pipe again only when it has gone; every
+// thread of a benchmark asks.
 pid_t AgentPid() {
-  static pid_t agent = -1;
+  static std::mutex mutex;
+  static pid_t agent = -1;  // guarded by mutex
+  std::lock_guard<std::mutex> hold(mutex);
   if (agent <= 0 || kill(agent, 0) != 0) agent = environment->AgentPid();
   return agent;
 }

@@ -46,9 +46,15 @@ struct ControlSocket {
   int ends[2];
 };
 
-// perf's output up to its first lines, for an error text.
+// perf's first two lines of output on one line, for an error text.
 std::string Gist(const std::string& output) {
-  std::string gist = output.substr(0, output.find('\n', output.find('\n') + 1));
+  std::istringstream lines(output);
+  std::string gist;
+  int taken = 0;
+  for (std::string line; taken < 2 && std::getline(lines, line);) {
+    if (line.empty()) continue;
+    gist += (taken++ ? " " : "") + line;
+  }
   return gist.empty() ? "no output" : gist;
 }
 
