@@ -1,10 +1,14 @@
 #include "agent_environment.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "raw_ping_pong.h"
 
 namespace bench {
 namespace {
@@ -60,6 +64,17 @@ std::filesystem::path AgentEnvironment::MainPipe() const {
     if (entry.path().filename().string().rfind(kMainPipePrefix, 0) == 0) return entry.path();
   }
   return {};
+}
+
+pid_t AgentEnvironment::AgentPid() const {
+  const std::filesystem::path pipe = MainPipe();
+  const int fd = pipe.empty() ? -1 : RawConnect(pipe.c_str());
+  if (fd < 0) return -1;
+  ucred peer = {};
+  socklen_t size = sizeof peer;
+  const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  close(fd);
+  return known ? peer.pid : -1;
 }
 
 bool AgentEnvironment::AwaitAgentEnd(std::chrono::milliseconds limit) const {

@@ -6,6 +6,8 @@
 #ifndef BENCH_LIBRARY_AGENT_ENVIRONMENT_H_
 #define BENCH_LIBRARY_AGENT_ENVIRONMENT_H_
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -36,6 +38,10 @@ class AgentEnvironment {
 
   // The socket of the agent's main pipe, or empty while there is none.
   std::filesystem::path MainPipe() const;
+
+  // The process serving the main pipe, as the pipe's socket tells it; -1
+  // while there is none. The agent sees a client come and go.
+  pid_t AgentPid() const;
 
   // Waits until no agent serves the folder; false when one still does after
   // limit.

@@ -7,7 +7,12 @@
 // that is a 140-byte request and a 52-byte response, the sizes the raw
 // ping-pong moves. Between the two, a raw client sends that request to the
 // agent itself, which parts the agent's share of a call from the library's.
+//
+// Each benchmark of calls runs in the three placements of cpu_placement.h,
+// each its own benchmark, so that the interleaved repetitions mix them; its
+// CallMeter adds the CPU time and system calls per call of host and peer.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -24,8 +30,10 @@
 #include <vector>
 
 #include "agent_environment.h"
+#include "call_meter.h"
 #include "child_process.h"
 #include "counting_malloc.h"
+#include "cpu_placement.h"
 #include "hestalclient.h"
 #include "latency_sample.h"
 #include "raw_ping_pong.h"
@@ -34,6 +42,9 @@
 namespace {
 
 const bench::AgentEnvironment* environment = nullptr;
+bench::CpuPlacement* cpus = nullptr;
+
+using bench::Placement;
 
 using Clock = std::chrono::steady_clock;
 
@@ -72,6 +83,23 @@ void WarmUp() {
   });
 }
 
+// The agent's process, asked of its pipe again only when it has gone; every
+// thread of a benchmark asks.
+pid_t AgentPid() {
+  static std::mutex mutex;
+  static pid_t agent = -1;  // guarded by mutex
+  std::lock_guard<std::mutex> hold(mutex);
+  if (agent <= 0 || kill(agent, 0) != 0) agent = environment->AgentPid();
+  return agent;
+}
+
+// The agent warm and its process where placement puts it, with the host.
+void PlaceWithAgent(benchmark::State& state, Placement placement) {
+  WarmUp();
+  std::string error;
+  if (!cpus->Apply(placement, AgentPid(), &error)) state.SkipWithError(error.c_str());
+}
+
 // The raw ping-pong's server process and the benchmark's connection to it,
 // in a folder of their own.
 class RawServer {
@@ -90,6 +118,7 @@ class RawServer {
   }
 
   int fd() const { return fd_; }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   static std::filesystem::path MakeFolder() {
@@ -128,25 +157,45 @@ std::size_t Size(const std::uint8_t* begin, const std::uint8_t* end) {
   return static_cast<std::size_t>(end - begin);
 }
 
-void BM_RawPingPong(benchmark::State& state) {
-  const int fd = Raw().fd();
-  std::uint8_t request[kWireMessageCapacity];
+// A "qor.invoke" request as a plain client writes it.
+struct WireRequest {
+  WireRequest(const char* service, const char* function, const char* request)
+      : size(Size(bytes, WireInvokeRequest(bytes, service, function, request))) {}
+  std::uint8_t bytes[kWireMessageCapacity];
+  std::size_t size;
+};
+
+// The raw ping-pong's request: the worked example's 140 bytes.
+WireRequest RawRequest() { return WireRequest("alpha", "run", "x"); }
+
+// The request of every call to the agent.
+WireRequest AgentRequest() { return WireRequest(kService, kFunction, kRequest); }
+
+bool RawCall(int fd, const WireRequest& request) {
   std::uint8_t response[kWorkedResponseSize];
-  const std::size_t requestSize = Size(request, WireInvokeRequest(request, "alpha", "run", "x"));
-  if (requestSize != kWorkedRequestSize) state.SkipWithError("the request is not 140 bytes");
+  return RawWriteAll(fd, request.bytes, request.size) == 0 &&
+         RawReadAll(fd, response, sizeof response) == 0;
+}
+
+void BM_RawPingPong(benchmark::State& state, Placement placement) {
+  RawServer& server = Raw();
+  const WireRequest request = RawRequest();
+  if (request.size != kWorkedRequestSize) state.SkipWithError("the request is not 140 bytes");
+  bench::CallMeter meter(state, *cpus, placement, server.pid(), "BM_RawPingPong");
   bench::LatencySample sample;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    if (RawWriteAll(fd, request, requestSize) != 0 ||
-        RawReadAll(fd, response, sizeof response) != 0) {
+    if (!RawCall(server.fd(), request)) {
       state.SkipWithError("the raw ping-pong failed");
       break;
     }
     sample.Add(Clock::now() - start);
   }
   sample.Report(state);
+  meter.Finish([&server, &request] {
+    return [&server, &request] { return RawCall(server.fd(), request); };
+  });
 }
-BENCHMARK(BM_RawPingPong);
 
 // A connection of its own to the agent's main pipe, opened as the library
 // opens one: stream tag, then handshake. Closed at the end of the run, so
@@ -187,17 +236,18 @@ class RawAgentConnection {
   RawValueReader reader_;
 };
 
-void BM_RawInvokeToAgent(benchmark::State& state) {
+// With two threads, two clients: how far the agent alone serves them in
+// parallel.
+void BM_RawInvokeToAgent(benchmark::State& state, Placement placement) {
   WarmUp();
   RawAgentConnection connection(environment->MainPipe());
   if (!connection.opened()) state.SkipWithError("no connection to the agent");
-  std::uint8_t request[kWireMessageCapacity];
-  const std::size_t requestSize =
-      Size(request, WireInvokeRequest(request, kService, kFunction, kRequest));
+  bench::CallMeter meter(state, *cpus, placement, AgentPid(), "BM_RawInvokeToAgent");
+  const WireRequest request = AgentRequest();
   bench::LatencySample sample;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    if (!connection.Call(request, requestSize)) {
+    if (!connection.Call(request.bytes, request.size)) {
       state.SkipWithError("the agent did not answer");
       break;
     }
@@ -205,13 +255,19 @@ void BM_RawInvokeToAgent(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   sample.Report(state);
+  meter.Finish([] {
+    auto own = std::make_shared<RawAgentConnection>(environment->MainPipe());
+    return [own, request = AgentRequest()] {
+      return own->opened() && own->Call(request.bytes, request.size);
+    };
+  });
 }
-// With two threads, two clients: how far the agent alone serves them in
-// parallel.
-BENCHMARK(BM_RawInvokeToAgent)->Threads(1)->Threads(2)->UseRealTime();
 
-void BM_InvokeRoundTrip(benchmark::State& state) {
+bench::Caller MakeInvokeCaller() { return CallOnce; }
+
+void BM_InvokeRoundTrip(benchmark::State& state, Placement placement) {
   WarmUp();
+  bench::CallMeter meter(state, *cpus, placement, AgentPid(), "BM_InvokeRoundTrip");
   bench::LatencySample sample;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
@@ -224,11 +280,12 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
     FreeBuffer(response);
   }
   sample.Report(state);
+  meter.Finish(MakeInvokeCaller);
 }
-BENCHMARK(BM_InvokeRoundTrip);
 
-void BM_InvokeThroughput(benchmark::State& state) {
+void BM_InvokeThroughput(benchmark::State& state, Placement placement) {
   WarmUp();
+  bench::CallMeter meter(state, *cpus, placement, AgentPid(), "BM_InvokeThroughput");
   for (auto _ : state) {
     if (!CallOnce()) {
       state.SkipWithError("Invoke failed");
@@ -236,8 +293,8 @@ void BM_InvokeThroughput(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  meter.Finish(MakeInvokeCaller);
 }
-BENCHMARK(BM_InvokeThroughput)->ThreadRange(1, 8)->UseRealTime();
 
 // The callbacks of InvokeAsync, by token, for the host threads that wait for
 // them; a callback may come before InvokeAsync has returned its token.
@@ -277,30 +334,33 @@ void OnAsyncResponse(const char* /*serviceId*/, const char* asyncToken, const ch
   Completions().Complete(asyncToken, std::strcmp(response, kResponse) == 0);
 }
 
+// One invocation, its callback awaited.
+bool CallAsyncOnce() {
+  char* token = InvokeAsync(OnAsyncResponse, kService, kFunction, kRequest);
+  if (token == nullptr) return false;
+  const bool succeeded = Completions().Await(token);
+  FreeBuffer(token);
+  return succeeded;
+}
+
 // Each host thread starts one invocation and waits for its callback before
 // it starts the next.
-void BM_InvokeAsyncThroughput(benchmark::State& state) {
+void BM_InvokeAsyncThroughput(benchmark::State& state, Placement placement) {
   WarmUp();
+  bench::CallMeter meter(state, *cpus, placement, AgentPid(), "BM_InvokeAsyncThroughput");
   for (auto _ : state) {
-    char* token = InvokeAsync(OnAsyncResponse, kService, kFunction, kRequest);
-    if (token == nullptr) {
+    if (!CallAsyncOnce()) {
       state.SkipWithError("InvokeAsync failed");
-      break;
-    }
-    const bool succeeded = Completions().Await(token);
-    FreeBuffer(token);
-    if (!succeeded) {
-      state.SkipWithError("the invocation failed");
       break;
     }
   }
   state.SetItemsProcessed(state.iterations());
+  meter.Finish([] { return CallAsyncOnce; });
 }
-BENCHMARK(BM_InvokeAsyncThroughput)->ThreadRange(1, 8)->UseRealTime();
 
 // Counts inside Invoke and FreeBuffer only; the host's texts are literals.
 void BM_InvokeAllocations(benchmark::State& state) {
-  WarmUp();
+  PlaceWithAgent(state, Placement::kUnpinned);
   bench::AllocationCount total;
   for (auto _ : state) {
     bench::StartCountingAllocations();
@@ -339,7 +399,7 @@ constexpr int kFewCalls = 10000;
 constexpr int kManyCalls = 100000;
 
 void BM_InvokeResidentMemory(benchmark::State& state) {
-  WarmUp();
+  PlaceWithAgent(state, Placement::kUnpinned);
   double afterFew = 0;
   double afterMany = 0;
   for (auto _ : state) {
@@ -357,12 +417,42 @@ void BM_InvokeResidentMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_InvokeResidentMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Every benchmark of calls, once for each placement.
+void RegisterPlacedBenchmarks() {
+  for (const Placement placement : bench::kPlacements) {
+    const std::string suffix = std::string("/") + bench::PlacementName(placement);
+    auto named = [&suffix](const char* family) { return std::string(family) + suffix; };
+    benchmark::RegisterBenchmark(named("BM_RawPingPong").c_str(), BM_RawPingPong, placement);
+    benchmark::RegisterBenchmark(named("BM_RawInvokeToAgent").c_str(), BM_RawInvokeToAgent,
+                                 placement)
+        ->Threads(1)
+        ->Threads(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(named("BM_InvokeRoundTrip").c_str(), BM_InvokeRoundTrip,
+                                 placement);
+    benchmark::RegisterBenchmark(named("BM_InvokeThroughput").c_str(), BM_InvokeThroughput,
+                                 placement)
+        ->ThreadRange(1, 8)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(named("BM_InvokeAsyncThroughput").c_str(),
+                                 BM_InvokeAsyncThroughput, placement)
+        ->ThreadRange(1, 8)
+        ->UseRealTime();
+    benchmark::AddCustomContext(std::string("placement ") + bench::PlacementName(placement),
+                                cpus->Describe(placement));
+  }
+  benchmark::AddCustomContext("syscall counting", bench::SyscallCounting());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before the library's first call, and alive until the agent has ended.
   bench::AgentEnvironment agentEnvironment;
   environment = &agentEnvironment;
+  bench::CpuPlacement placement(bench::AgentEnvironment::Program("cpu_spinner"));
+  cpus = &placement;
+  RegisterPlacedBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
