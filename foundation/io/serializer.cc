@@ -30,6 +30,7 @@
 #include "foundation/data/utf16_string.h"
 #include "foundation/data/utf8_encoding.h"
 #include "foundation/io/big_endian.h"
+#include "foundation/io/buffered_reader.h"
 #include "foundation/io/channel.h"
 #include "foundation/io/payload_block.h"
 #include "foundation/io/read_fully.h"
@@ -143,6 +144,10 @@ Serializer* Serializer::Create(IRZChannel* input, IRZChannel* output) {
 
 Serializer::Serializer(IRZChannel* input, IRZChannel* output)
     : input_(Retain(input)),
+      buffered_(dynamic_cast<IRZBufferedReader*>(input)),
+      loanStart_(nullptr),
+      next_(nullptr),
+      loanEnd_(nullptr),
       output_(Retain(output)),
       encoding_(data::UTF8::Instance()),
       unchecked_(nullptr),
@@ -465,7 +470,23 @@ void Serializer::WriteTable(const impl::HashMap& table) {
   EachEntry(table, [this](const IRZType* item) { SerializeItem(item); });
 }
 
-IRZType* Serializer::Deserialize() { return AutoRelease(InternalDeserialize(0)); }
+class Serializer::BufferLoan {
+ public:
+  explicit BufferLoan(Serializer* serializer) : serializer_(serializer) {
+    serializer_->RenewLoan();
+  }
+  ~BufferLoan() { serializer_->ReturnLoan(); }
+  BufferLoan(const BufferLoan&) = delete;
+  BufferLoan& operator=(const BufferLoan&) = delete;
+
+ private:
+  Serializer* const serializer_;  // borrowed
+};
+
+IRZType* Serializer::Deserialize() {
+  BufferLoan loan(this);
+  return AutoRelease(InternalDeserialize(0));
+}
 
 IRZType* Serializer::InternalDeserialize(int depth) {
   const std::uint32_t id = ReadWord();
@@ -506,19 +527,28 @@ IRZType* Serializer::InternalDeserialize(int depth) {
 IRZType* Serializer::ReadString() {
   const std::uint32_t length = ReadLength();
   const std::size_t padded = Padded(length);
+  if (const std::uint8_t* bytes = InPlace(padded)) {
+    return data::CreateStringWithBytes(bytes, length, encoding_);
+  }
   if (padded <= kStringBufferSize) {
     std::uint8_t buffer[kStringBufferSize];
-    ReadFully(input_, buffer, static_cast<std::int64_t>(padded));
-    return data::CreateStringWithBytes(buffer, length, encoding_);
+    return data::CreateStringWithBytes(Next(padded, buffer), length, encoding_);
   }
-  ScratchBlock block(ReadPayloadBlock(input_, padded, kStringLayout));
+  ScratchBlock block(ReadPayloadBlock(padded, kStringLayout));
   return data::CreateStringWithBytes(block.Get(), length, encoding_);
 }
 
 IRZType* Serializer::ReadData() {
   const std::uint32_t length = ReadLength();
   const std::size_t padded = Padded(length);
-  return data::Data::Adopt(ReadPayloadBlock(input_, padded, kDataLayout), padded, length);
+  void* block;
+  if (const std::uint8_t* bytes = InPlace(padded)) {
+    block = base::AllocateMemory(data::Data::BlockSize(padded));
+    if (padded > 0) std::memcpy(data::Data::BytesOf(block), bytes, padded);
+  } else {
+    block = ReadPayloadBlock(padded, kDataLayout);
+  }
+  return data::Data::Adopt(block, padded, length);
 }
 
 IRZType* Serializer::ReadList(int depth) {
@@ -555,14 +585,12 @@ IRZType* Serializer::ReadMap(int depth) {
 
 std::uint32_t Serializer::ReadWord() {
   std::uint8_t word[4];
-  ReadFully(input_, word, sizeof word);
-  return LoadBigEndian32(word);
+  return LoadBigEndian32(Next(sizeof word, word));
 }
 
 std::uint64_t Serializer::ReadLong() {
   std::uint8_t word[8];
-  ReadFully(input_, word, sizeof word);
-  return LoadBigEndian64(word);
+  return LoadBigEndian64(Next(sizeof word, word));
 }
 
 std::int32_t Serializer::ReadCount() {
@@ -576,6 +604,36 @@ std::uint32_t Serializer::ReadLength() {
   // Its padded size would come out negative as a signed count.
   if (length > static_cast<std::uint32_t>(kMaxLength)) base::RaiseIllegalArgument("length < 0");
   return length;
+}
+
+const std::uint8_t* Serializer::ReadAroundLoan(std::size_t size, std::uint8_t* scratch) {
+  ReturnLoan();
+  ReadFully(input_, scratch, static_cast<std::int64_t>(size));
+  RenewLoan();
+  return scratch;
+}
+
+void* Serializer::ReadPayloadBlock(std::size_t size, const PayloadLayout& layout) {
+  ReturnLoan();
+  void* block = io::ReadPayloadBlock(input_, size, layout);
+  RenewLoan();
+  return block;
+}
+
+void Serializer::ReturnLoan() {
+  if (next_ != loanStart_) buffered_->SkipBuffered(next_ - loanStart_);
+  loanStart_ = nullptr;
+  next_ = nullptr;
+  loanEnd_ = nullptr;
+}
+
+void Serializer::RenewLoan() {
+  if (buffered_ == nullptr) return;
+  const std::uint8_t* bytes = buffered_->PeekBuffered();
+  if (bytes == nullptr) return;
+  loanStart_ = bytes;
+  next_ = bytes;
+  loanEnd_ = bytes + buffered_->GetBufferedLength();
 }
 
 }  // namespace io

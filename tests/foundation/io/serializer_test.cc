@@ -25,6 +25,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/data/utf8_encoding.h"
 #include "foundation/io/big_endian.h"
+#include "foundation/io/buffered_reader.h"
 #include "foundation/io/payload_block.h"
 #include "foundation/util/date.h"
 #include "memory_channel.h"
@@ -126,6 +127,17 @@ class SerializerTest : public ::testing::Test {
     return value;
   }
 
+  // As Read, through a buffered reader of the given capacity, from whose
+  // buffer the items are read in place where they are whole in it.
+  static IRZType* ReadBuffered(const Bytes& bytes, std::int64_t capacity,
+                               std::int64_t perRead = MemoryChannel::kUnlimited) {
+    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
+    BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), capacity);
+    IRZType* value = Serializer::Create(reader, channel.Get())->Deserialize();
+    EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(), 0);
+    return value;
+  }
+
  private:
   base::AutoReleaseScope pool_;
 };
@@ -213,13 +225,57 @@ TEST_F(SerializerTest, WireFormatBothWays) {
     IRZType* value = c.value();
     const Bytes bytes = Hex(c.bytes);
     EXPECT_EQ(Written(value), bytes);
-    // Short reads must not change what is read.
+    // Short reads must not change what is read, nor a buffer that holds
+    // the item whole, in part or only a byte of it.
     for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{1}, std::int64_t{3}}) {
       IRZType* read = Read(bytes, perRead);
       EXPECT_TRUE(value->Equals(read)) << Described(read) << " per read " << perRead;
       EXPECT_EQ(Written(read), bytes) << "per read " << perRead;
+      for (std::int64_t capacity : {1, 4, 7, 8, 8192}) {
+        IRZType* buffered = ReadBuffered(bytes, capacity, perRead);
+        EXPECT_TRUE(value->Equals(buffered))
+            << Described(buffered) << " per read " << perRead << ", buffer " << capacity;
+      }
     }
   }
+}
+
+// One message of every kind of item, and a second behind it, through a
+// buffer of every size up to the whole: each item is met whole in the
+// buffer, cut by a refill, and ending exactly where the buffer ends.
+TEST_F(SerializerTest, ItemsInTheBufferAndAcrossRefillsReadAlike) {
+  IRZType* first = ListOf(
+      {Int::Create(-7), String("pid"), DataOf(Hex("01 02 03 04 05")), Pooled(Double::Create(0.1)),
+       Pooled(Int::Create(INT64_MIN)), Pooled(util::Date::Create(1.5)),
+       String(std::string(600, 'q').c_str()), DataOf(Bytes(700, 0x5A)),
+       MapOf({String("k"), ListOf({Nil::Instance()})}), Bool::True(), String("")});
+  IRZType* second = MapOf({String("version"), Int::Create(300)});
+  const Bytes bytes = Concat({Written(first), Written(second)});
+  const auto whole = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{5}}) {
+    for (std::int64_t capacity = 1; capacity <= whole + 1; ++capacity) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity << ", per read " << perRead);
+      base::AutoReleaseScope pool;
+      RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
+      BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), capacity);
+      Serializer* serializer = Serializer::Create(reader, channel.Get());
+      EXPECT_TRUE(first->Equals(serializer->Deserialize()));
+      // What the buffer holds of the second message stays there for it.
+      EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(),
+                static_cast<std::int64_t>(Written(second).size()));
+      EXPECT_TRUE(second->Equals(serializer->Deserialize()));
+      EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(), 0);
+    }
+  }
+}
+
+TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
+  const Bytes bytes = Written(
+      MapOf({String("version"), Int::Create(300), String("client-id"), String("host.exe-4660")}));
+  RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+  BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), 8192);
+  Serializer::Create(reader, channel.Get())->Deserialize();
+  EXPECT_EQ(channel->Reads(), (std::vector<std::int64_t>{8192}));
 }
 
 struct ReadCase {
@@ -467,18 +523,27 @@ const FailureCase kFailureCases[] = {
      "<End Of File>", 0},
 };
 
+// Over the channel itself, and over buffered readers whose buffer holds the
+// failing item whole or cuts it: the same failure, and the bytes left
+// unread, in the channel and the buffer, are the same.
 TEST_F(SerializerTest, FailuresOfTheReader) {
   for (const FailureCase& c : kFailureCases) {
-    SCOPED_TRACE(c.name);
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(c.bytes));
-    try {
-      Serializer::Create(channel.Get(), channel.Get())->Deserialize();
-      ADD_FAILURE() << "nothing raised";
-    } catch (const base::IRZException& exception) {
-      EXPECT_EQ(typeid(exception), c.kind);
-      EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
+    for (std::int64_t capacity : {0, 4, 7, 8192}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << capacity);
+      RZRef<MemoryChannel> channel(MemoryChannel::Create(c.bytes));
+      BufferedReader* reader =
+          capacity == 0 ? nullptr : BufferedReader::WithChannel(channel.Get(), capacity);
+      IRZChannel* input = reader != nullptr ? static_cast<IRZChannel*>(reader) : channel.Get();
+      try {
+        Serializer::Create(input, channel.Get())->Deserialize();
+        ADD_FAILURE() << "nothing raised";
+      } catch (const base::IRZException& exception) {
+        EXPECT_EQ(typeid(exception), c.kind);
+        EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
+      }
+      EXPECT_EQ(channel->Unread() + (reader != nullptr ? reader->GetBufferedLength() : 0),
+                c.unread);
     }
-    EXPECT_EQ(channel->Unread(), c.unread);
   }
 }
 
@@ -511,15 +576,23 @@ TEST_F(SerializerTest, NestingIsCapped) {
     const Bytes bytes = Nested(c.depth, c.maps, &offsets);
     if (c.depth <= Serializer::kMaxNesting) {
       EXPECT_EQ(Written(Read(bytes)), bytes);
+      EXPECT_EQ(Written(ReadBuffered(bytes, 8192)), bytes);
       continue;
     }
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
-    EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
-              "lists and maps nested deeper than 128");
-    // Nothing of the refused container is read beyond its id.
-    const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
-    EXPECT_EQ(channel->Unread(), static_cast<std::int64_t>(bytes.size() - refused));
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+      RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+      BufferedReader* reader =
+          buffered ? BufferedReader::WithChannel(channel.Get(), 8192) : nullptr;
+      IRZChannel* input = buffered ? static_cast<IRZChannel*>(reader) : channel.Get();
+      Serializer* serializer = Serializer::Create(input, channel.Get());
+      EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
+                "lists and maps nested deeper than 128");
+      // Nothing of the refused container is read beyond its id.
+      const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
+      EXPECT_EQ(channel->Unread() + (buffered ? reader->GetBufferedLength() : 0),
+                static_cast<std::int64_t>(bytes.size() - refused));
+    }
   }
 }
 
@@ -575,6 +648,8 @@ TEST_F(SerializerTest, StringsAroundTheStackBuffer) {
     const Bytes bytes = PayloadItem(4, Bytes(c.utf8.begin(), c.utf8.end()));
     EXPECT_EQ(Written(string), bytes);
     EXPECT_TRUE(string->Equals(Read(bytes)));
+    // Whole in the buffer, or longer than it.
+    EXPECT_TRUE(string->Equals(ReadBuffered(bytes, 8192)));
   }
 }
 
@@ -587,19 +662,26 @@ TEST_F(SerializerTest, UTF8FormsOfAgentText) {
       const std::string text = inLongText ? test_agent::InLongText(form.bytes) : form.bytes;
       const Bytes bytes = PayloadItem(4, Bytes(text.begin(), text.end()));
       if (!form.decodes) {
-        RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-        EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
-                      [&] { Serializer::Create(channel.Get(), channel.Get())->Deserialize(); }),
-                  "decode failed");
-        EXPECT_EQ(channel->Unread(), 0);
+        for (const bool buffered : {false, true}) {
+          RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
+          BufferedReader* reader =
+              buffered ? BufferedReader::WithChannel(channel.Get(), 8192) : nullptr;
+          IRZChannel* input = buffered ? static_cast<IRZChannel*>(reader) : channel.Get();
+          EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
+                        [&] { Serializer::Create(input, channel.Get())->Deserialize(); }),
+                    "decode failed");
+          EXPECT_EQ(channel->Unread() + (buffered ? reader->GetBufferedLength() : 0), 0);
+        }
         continue;
       }
       const std::u16string units = inLongText ? test_agent::InLongText(form.units) : form.units;
-      auto* string = dynamic_cast<data::IRZString*>(Read(bytes));
-      ASSERT_NE(string, nullptr);
-      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->GetUTF16()),
-                               static_cast<std::size_t>(string->GetLength())),
-                units);
+      for (IRZType* read : {Read(bytes), ReadBuffered(bytes, 8192)}) {
+        auto* string = dynamic_cast<data::IRZString*>(read);
+        ASSERT_NE(string, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->GetUTF16()),
+                                 static_cast<std::size_t>(string->GetLength())),
+                  units);
+      }
     }
   }
 }
@@ -621,13 +703,20 @@ TEST_F(SerializerTest, PayloadsArriveInBoundedReads) {
 TEST_F(SerializerTest, AnnouncedPayloadsCostMemoryOnlyAsTheyArrive) {
   for (std::uint32_t id : {4u, 5u}) {
     SCOPED_TRACE(id);
-    RZRef<MemoryChannel> channel(
-        MemoryChannel::Create(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')})));
-    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
-    EXPECT_THROW(serializer->Deserialize(), RZEndOfFile);
-    // Each read fills memory the reader already has, so no read asking for
-    // more than a chunk shows that no block of the announced size was made.
-    EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+      RZRef<MemoryChannel> channel(
+          MemoryChannel::Create(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')})));
+      IRZChannel* input =
+          buffered ? static_cast<IRZChannel*>(BufferedReader::WithChannel(channel.Get(), 8192))
+                   : channel.Get();
+      Serializer* serializer = Serializer::Create(input, channel.Get());
+      EXPECT_THROW(serializer->Deserialize(), RZEndOfFile);
+      // Each read fills memory the reader already has, so no read asking for
+      // more than a chunk shows that no block of the announced size was
+      // made.
+      EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+    }
   }
 }
 
