@@ -51,6 +51,13 @@ IRZType* StoredKey(IRZType* key) {
   return IRZType::Retain(key);
 }
 
+// StoredKey of a key whose count the caller hands over: the key itself
+// where it would be its own snapshot.
+IRZType* AdoptedKey(RZRef<IRZType>& key) {
+  if (data::IsExactly<data::UTF16String>(key.Get())) return key.Detach();
+  return StoredKey(key.Get());
+}
+
 }  // namespace
 
 HashMap::HashMap(std::int32_t capacity)
@@ -106,6 +113,16 @@ void HashMap::PutIfAbsent(IRZType* key, IRZType* value) {
   if (*LinkTo(key, spread) == nullptr) Insert(key, value, spread);
 }
 
+void HashMap::AdoptIfAbsent(IRZType* key, IRZType* value) {
+  RZRef<IRZType> ownedKey(key);
+  RZRef<IRZType> ownedValue(value);
+  data::CheckNotNull(key);
+  const std::uint32_t spread = Spread(key->Hash());
+  if (*LinkTo(key, spread) != nullptr) return;
+  RZRef<IRZType> storedKey(AdoptedKey(ownedKey));
+  Link(storedKey, ownedValue, spread);
+}
+
 void HashMap::ReplaceValue(const IRZType* key, IRZType* value) {
   data::CheckNotNull(key);
   if (Node* node = *LinkTo(key, Spread(key->Hash()))) SetValue(node, value);
@@ -152,13 +169,19 @@ HashMap::Node** HashMap::LinkTo(const IRZType* key, std::uint32_t spread) const 
 }
 
 void HashMap::Insert(IRZType* key, IRZType* value, std::uint32_t spread) {
-  if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   RZRef<IRZType> storedKey(StoredKey(key));
+  RZRef<IRZType> storedValue(RetainRef(value));
+  Link(storedKey, storedValue, spread);
+}
+
+void HashMap::Link(RZRef<IRZType>& storedKey, RZRef<IRZType>& value, std::uint32_t spread) {
+  if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   Node*& head = buckets_[spread & mask_];
   Node* const next = head;
-  head = spare_ != reservedEnd_ ? new (spare_++) Node{next, storedKey.Get(), IRZType::Retain(value)}
-                                : new Node{next, storedKey.Get(), IRZType::Retain(value)};
+  head = spare_ != reservedEnd_ ? new (spare_++) Node{next, storedKey.Get(), value.Get()}
+                                : new Node{next, storedKey.Get(), value.Get()};
   storedKey.Detach();
+  value.Detach();
   ++count_;
 }
 

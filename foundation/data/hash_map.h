@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "foundation/base/ref.h"
 #include "foundation/data/map.h"
 
 namespace rzfoundation {
@@ -46,6 +47,9 @@ class HashMap {
   data::IRZMap::Iterator* NewIterator() const;
 
   void PutIfAbsent(IRZType* key, IRZType* value);
+  // PutIfAbsent with the caller's counts of key and value, neither null,
+  // taken over: kept, or released.
+  void AdoptIfAbsent(IRZType* key, IRZType* value);
   void ReplaceValue(const IRZType* key, IRZType* value);
   void Put(IRZType* key, IRZType* value);
   void Remove(const IRZType* key);
@@ -76,6 +80,9 @@ class HashMap {
   // that ends its chain.
   Node** LinkTo(const IRZType* key, std::uint32_t spread) const;
   void Insert(IRZType* key, IRZType* value, std::uint32_t spread);
+  // Links a new node that takes over the counts of the stored key and the
+  // value; on failure both are released.
+  void Link(RZRef<IRZType>& storedKey, RZRef<IRZType>& value, std::uint32_t spread);
   void Rehash(std::int64_t bucketCount);
   // Zero-filled, so every chain starts empty.
   static Node** AllocateBuckets(std::int64_t count);

@@ -17,10 +17,8 @@
 #include "foundation/data/inline_list.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/list.h"
-#include "foundation/data/list_factory.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/map.h"
-#include "foundation/data/map_factory.h"
 #include "foundation/data/mutable_array_list.h"
 #include "foundation/data/mutable_hashed_map.h"
 #include "foundation/data/nil.h"
@@ -61,7 +59,7 @@ constexpr std::size_t kStringBufferSize = 512;
 constexpr std::size_t kStringHeaderSize = 8;
 
 // Up to this count a map's table is made at the announced size before its
-// entries arrive, as is a list's capacity hint.
+// entries arrive.
 constexpr std::int32_t kPresizedCount = 1024;
 
 constexpr std::uint8_t kSubstitute = '?';
@@ -98,12 +96,6 @@ int Nested(int depth) {
     base::RaiseIllegalArgument("lists and maps nested deeper than %d", Serializer::kMaxNesting);
   }
   return depth + 1;
-}
-
-// Takes over the count of item.
-void Append(data::IRZMutableList* list, IRZType* item) {
-  RZRef<IRZType> owned(item);
-  list->AddAll(1, &item);
 }
 
 // Visits the items of list from index 0 upward.
@@ -551,36 +543,40 @@ IRZType* Serializer::ReadData() {
   return data::Data::Adopt(block, padded, length);
 }
 
+// Each item, key and value read goes into its list or map with the count it
+// was made with.
 IRZType* Serializer::ReadList(int depth) {
   const std::int32_t count = ReadCount();
-  RZRef<data::IRZMutableList> list(data::CreateMutableList(std::min(count, kPresizedCount)));
-  for (std::int32_t i = 0; i < count; ++i) Append(list.Get(), InternalDeserialize(depth));
+  RZRef<data::MutableList> list(new data::MutableList);
+  for (std::int32_t i = 0; i < count; ++i) list->Adopt(InternalDeserialize(depth));
   return list.Detach();
 }
 
 IRZType* Serializer::ReadMap(int depth) {
   const std::int32_t count = ReadCount();
   if (count <= kPresizedCount) {
-    RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-      RZRef<IRZType> key(InternalDeserialize(depth));
-      RZRef<IRZType> value(InternalDeserialize(depth));
-      map->PutIfAbsent(key.Get(), value.Get());
-    }
+    RZRef<data::MutableMap> map(new data::MutableMap(count));
+    for (std::int32_t i = 0; i < count; ++i) ReadEntry(map.Get(), depth);
     return map.Detach();
   }
   // A table made at a size that has merely been announced could be huge.
   // The entries wait in lists until all of them are there; the table made
   // then has the size and the chain order of one made before the entries.
-  RZRef<data::IRZMutableList> keys(data::CreateMutableList(kPresizedCount));
-  RZRef<data::IRZMutableList> values(data::CreateMutableList(kPresizedCount));
+  RZRef<data::MutableList> keys(new data::MutableList);
+  RZRef<data::MutableList> values(new data::MutableList);
   for (std::int32_t i = 0; i < count; ++i) {
-    Append(keys.Get(), InternalDeserialize(depth));
-    Append(values.Get(), InternalDeserialize(depth));
+    keys->Adopt(InternalDeserialize(depth));
+    values->Adopt(InternalDeserialize(depth));
   }
-  RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
+  RZRef<data::MutableMap> map(new data::MutableMap(count));
   for (std::int32_t i = 0; i < count; ++i) map->PutIfAbsent(keys->ItemAt(i), values->ItemAt(i));
   return map.Detach();
+}
+
+void Serializer::ReadEntry(data::MutableMap* map, int depth) {
+  RZRef<IRZType> key(InternalDeserialize(depth));
+  IRZType* value = InternalDeserialize(depth);
+  map->AdoptIfAbsent(key.Detach(), value);
 }
 
 std::uint32_t Serializer::ReadWord() {

@@ -18,6 +18,8 @@ class IRZList;
 class IRZMap;
 class IRZNumber;
 class IRZString;
+class MutableList;
+class MutableMap;
 class UTF16String;
 class UTF8;
 }  // namespace data
@@ -143,6 +145,8 @@ class Serializer final : public IRZSerializer {
   IRZType* ReadData();
   IRZType* ReadList(int depth);
   IRZType* ReadMap(int depth);
+  // One key and its value, into map.
+  void ReadEntry(data::MutableMap* map, int depth);
   std::uint32_t ReadWord();
   std::uint64_t ReadLong();
   // A list or map count, never negative.

@@ -269,6 +269,46 @@ TEST_F(SerializerTest, ItemsInTheBufferAndAcrossRefillsReadAlike) {
   }
 }
 
+// Each object of a tree that has a count of its own has exactly one, its
+// container's, or the pool's for the root.
+void ExpectOneCountEach(const IRZType* value, std::vector<std::string>* path) {
+  if (!value->IsImmortal()) {
+    EXPECT_EQ(value->RetainCount(), 1)
+        << Described(value) << " at " << ::testing::PrintToString(*path);
+  }
+  if (const auto* list = dynamic_cast<const data::IRZList*>(value)) {
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+      path->push_back(std::to_string(i));
+      ExpectOneCountEach(list->ItemAt(i), path);
+      path->pop_back();
+    }
+  } else if (const auto* map = dynamic_cast<const data::IRZMap*>(value)) {
+    for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
+      const data::RZMapEntry entry = entries->Next();
+      path->push_back(Described(entry.key));
+      ExpectOneCountEach(entry.key, path);
+      ExpectOneCountEach(entry.value, path);
+      path->pop_back();
+    }
+  }
+}
+
+TEST_F(SerializerTest, ReadObjectsAreHeldOnlyByTheirContainers) {
+  // Of equal keys the first stays; the second and its value go at once.
+  const Bytes duplicate = Concat({Word(7), Word(2), Written(String("k")), Written(String("1")),
+                                  Written(String("k")), Written(String("2"))});
+  const Bytes bytes =
+      Concat({Word(6), Word(6), Written(String("pid")), Written(DataOf(Hex("01 02 03"))),
+              Written(MapOf({String("k"), ListOf({String("x"), Pooled(Double::Create(1.5))})})),
+              Written(Pooled(util::Date::Create(1.5))), Written(Pooled(Int::Create(INT64_MAX))),
+              duplicate});
+  for (const bool buffered : {false, true}) {
+    SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+    std::vector<std::string> path;
+    ExpectOneCountEach(buffered ? ReadBuffered(bytes, 8192) : Read(bytes), &path);
+  }
+}
+
 TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
   const Bytes bytes = Written(
       MapOf({String("version"), Int::Create(300), String("client-id"), String("host.exe-4660")}));
