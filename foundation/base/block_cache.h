@@ -1,0 +1,93 @@
+// BlockCache: C heap blocks kept for reuse in size classes, so that a thread
+// that frees and makes many small objects, as a decoded message's tree is
+// made and dropped, reuses its own blocks instead of going through the C
+// heap each time. Each block stays a block of the C heap of its own: it is
+// handed out whole and freed with free() when the cache lets it go. It has
+// no lock: one thread at a time (thread_caches.h).
+#ifndef FOUNDATION_BASE_BLOCK_CACHE_H_
+#define FOUNDATION_BASE_BLOCK_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rzfoundation {
+namespace base {
+
+class BlockCache {
+ public:
+  // Requests beyond this go to the C heap directly.
+  static constexpr std::size_t kLargestClass = 1024;
+  // 16 to 256 bytes in steps of 16, to 512 in steps of 64, to 1024 in steps
+  // of 128.
+  static constexpr int kClassCount = 24;
+
+  // The class that serves a request of size bytes, at most kLargestClass.
+  static int ClassOf(std::size_t size) { return kTables.classOf[(size + 15) / 16]; }
+  // The bytes each block of a class holds.
+  static std::size_t ClassSize(int index) { return kTables.sizes[index]; }
+  // The class a block that holds usable bytes can serve: the largest no
+  // larger. -1 for a block smaller than the smallest class, or larger than
+  // the largest by its step or more, which the cache would hold for less
+  // than it is.
+  static int ClassOfBlock(std::size_t usable) {
+    return usable / 16 < kBlockSixteenths ? kTables.blockClassOf[usable / 16] : -1;
+  }
+
+  constexpr BlockCache() = default;
+
+  // A kept block of the class, or null when there is none.
+  void* Take(int index) {
+    FreeBlock* block = heads_[index];
+    if (block == nullptr) return nullptr;
+    heads_[index] = block->next;
+    --counts_[index];
+    cachedBytes_ -= ClassSize(index);
+    return block;
+  }
+  // Keeps block, a C heap block that can serve the class, unless that would
+  // take the cache beyond budget bytes; false when it does not.
+  bool Keep(void* block, int index, std::size_t budget) {
+    const std::size_t size = ClassSize(index);
+    if (cachedBytes_ + size > budget) return false;
+    auto* kept = static_cast<FreeBlock*>(block);
+    kept->next = heads_[index];
+    heads_[index] = kept;
+    ++counts_[index];
+    cachedBytes_ += size;
+    return true;
+  }
+  // Frees every kept block.
+  void Drain();
+
+  // The bytes of the kept blocks, counted by class size.
+  std::size_t CachedBytes() const { return cachedBytes_; }
+  std::int32_t CachedBlocks(int index) const { return counts_[index]; }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  static constexpr std::size_t kBlockSixteenths = (kLargestClass + 128) / 16;
+
+  // Lookups by a size in whole multiples of 16 bytes, made by the compiler
+  // from the steps of the classes (block_cache.cc).
+  struct Tables {
+    // The class of a request of that many multiples, rounded up.
+    std::uint8_t classOf[kLargestClass / 16 + 1];
+    std::size_t sizes[kClassCount];
+    // The class of a block of that many multiples, rounded down.
+    std::int8_t blockClassOf[kBlockSixteenths];
+  };
+  static const Tables kTables;
+  static constexpr Tables MakeTables();
+
+  FreeBlock* heads_[kClassCount] = {};
+  std::int32_t counts_[kClassCount] = {};
+  std::size_t cachedBytes_ = 0;
+};
+
+}  // namespace base
+}  // namespace rzfoundation
+
+#endif  // FOUNDATION_BASE_BLOCK_CACHE_H_
