@@ -80,6 +80,8 @@ void* AllocateMemory(std::size_t size) {
 
 void FreeMemory(void* block) { FreeBlock(block); }
 
+void* TryAllocateMemory(std::size_t size) noexcept { return AllocateBlock(size); }
+
 void* ReallocateMemory(void* block, std::size_t size) {
   if (block != nullptr && size == 0) {
     FreeBlock(block);

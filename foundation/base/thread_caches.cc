@@ -14,7 +14,7 @@ namespace {
 
 // Enough for the tree of a large message to be made again from the blocks
 // of the last one.
-constexpr std::size_t kThreadCacheBudget = std::size_t{1} << 20;
+constexpr std::size_t kThreadCacheBudget = std::size_t{1} << 21;
 // How often Close looks at a busy slot, yielding between looks.
 constexpr int kIdleLooks = 4096;
 
@@ -115,20 +115,6 @@ int ThreadCacheTable::ClaimedCount() const {
   for (const Slot& slot : slots_) claimed += slot.claimed_ ? 1 : 0;
   return claimed;
 }
-
-// The owner's side of Close's barrier: busy_ is stored before closed_ is
-// loaded, in program order only; FlushProcessWriteBuffers in Close gives
-// the order between the threads, so that either Close sees busy_ or the
-// owner sees closed_.
-bool ThreadCacheTable::Enter(Slot* slot) const {
-  slot->busy_.store(true, std::memory_order_relaxed);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (!IsClosed()) return true;
-  slot->busy_.store(false, std::memory_order_relaxed);
-  return false;
-}
-
-void ThreadCacheTable::Leave(Slot* slot) { slot->busy_.store(false, std::memory_order_release); }
 
 bool ThreadCacheTable::AwaitIdle(const Slot& slot) {
   for (int look = 0; look < kIdleLooks; ++look) {

@@ -75,9 +75,18 @@ class ThreadCacheTable {
 
  private:
   // Around an operation on the slot's cache; Enter is false once the table
-  // is closed, and the operation then goes to the C heap.
-  bool Enter(Slot* slot) const;
-  static void Leave(Slot* slot);
+  // is closed, and the operation then goes to the C heap. busy_ is stored
+  // before closed_ is loaded, in program order only: the barrier in Close
+  // orders them between the threads, so that either Close sees busy_ or
+  // the owner sees closed_.
+  bool Enter(Slot* slot) const {
+    slot->busy_.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!IsClosed()) return true;
+    slot->busy_.store(false, std::memory_order_relaxed);
+    return false;
+  }
+  static void Leave(Slot* slot) { slot->busy_.store(false, std::memory_order_release); }
   // Whether the slot's thread came out of its operation in time.
   static bool AwaitIdle(const Slot& slot);
 

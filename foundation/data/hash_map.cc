@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/base/ref.h"
+#include "foundation/base/rz_memory.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/cloning.h"
 #include "foundation/data/exact_type.h"
@@ -73,7 +74,7 @@ HashMap::HashMap(std::int32_t capacity)
 HashMap::~HashMap() {
   Clear();
   FreeBuckets();
-  ::operator delete(block_);
+  base::FreeMemory(block_);
 }
 
 std::uint32_t HashMap::Spread(std::uint32_t hash) {
@@ -178,8 +179,8 @@ void HashMap::Link(RZRef<IRZType>& storedKey, RZRef<IRZType>& value, std::uint32
   if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   Node*& head = buckets_[spread & mask_];
   Node* const next = head;
-  head = spare_ != reservedEnd_ ? new (spare_++) Node{next, storedKey.Get(), value.Get()}
-                                : new Node{next, storedKey.Get(), value.Get()};
+  head = new (spare_ != reservedEnd_ ? spare_++ : AllocateNode())
+      Node{next, storedKey.Get(), value.Get()};
   storedKey.Detach();
   value.Detach();
   ++count_;
@@ -204,22 +205,26 @@ void HashMap::Rehash(std::int64_t bucketCount) {
   threshold_ = ThresholdOf(bucketCount);
 }
 
-HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) {
-  if (count > kMaxBucketCount) throw std::bad_alloc();
-  return new Node*[count]();
-}
+HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) { return AllocateBlock(count, 0); }
 
 HashMap::Node** HashMap::AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes) {
   if (bucketCount > kMaxBucketCount) throw std::bad_alloc();
   const std::size_t bucketBytes = static_cast<std::size_t>(bucketCount) * sizeof(Node*);
-  void* block =
-      ::operator new(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
+  void* block = Allocate(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
   std::memset(block, 0, bucketBytes);
   return static_cast<Node**>(block);
 }
 
+void* HashMap::AllocateNode() { return Allocate(sizeof(Node)); }
+
+void* HashMap::Allocate(std::size_t size) {
+  void* block = base::TryAllocateMemory(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
 void HashMap::FreeBuckets() {
-  if (buckets_ != block_) delete[] buckets_;
+  if (buckets_ != block_) base::FreeMemory(buckets_);
 }
 
 void HashMap::SetValue(Node* node, IRZType* value) {
@@ -231,7 +236,7 @@ void HashMap::SetValue(Node* node, IRZType* value) {
 void HashMap::Destroy(Node* node) {
   IRZType::Release(node->value);
   IRZType::Release(node->key);
-  if (!IsReserved(node)) delete node;
+  if (!IsReserved(node)) base::FreeMemory(node);
 }
 
 bool HashMap::IsReserved(const Node* node) const {

@@ -22,7 +22,8 @@ class HashMap {
   class EntryIter;
 
   // Room for capacity entries before the first growth. Nodes and bucket
-  // arrays come from the C++ heap, whose failure is std::bad_alloc.
+  // arrays come from the foundation's heap (rz_memory.h); its failure is
+  // std::bad_alloc here.
   explicit HashMap(std::int32_t capacity);
   ~HashMap();
 
@@ -88,6 +89,10 @@ class HashMap {
   static Node** AllocateBuckets(std::int64_t count);
   // Zero-filled buckets followed by room for reservedNodes nodes.
   static Node** AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes);
+  // Room for one node beyond the reserved ones.
+  static void* AllocateNode();
+  // Uninitialised.
+  static void* Allocate(std::size_t size);
   void FreeBuckets();
   // The new value is retained before the old one is released, so storing the
   // value already there keeps it alive.

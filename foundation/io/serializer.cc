@@ -579,16 +579,6 @@ void Serializer::ReadEntry(data::MutableMap* map, int depth) {
   map->AdoptIfAbsent(key.Detach(), value);
 }
 
-std::uint32_t Serializer::ReadWord() {
-  std::uint8_t word[4];
-  return LoadBigEndian32(Next(sizeof word, word));
-}
-
-std::uint64_t Serializer::ReadLong() {
-  std::uint8_t word[8];
-  return LoadBigEndian64(Next(sizeof word, word));
-}
-
 std::int32_t Serializer::ReadCount() {
   const auto count = static_cast<std::int32_t>(ReadWord());
   if (count < 0) base::RaiseSizeCheckFailure();

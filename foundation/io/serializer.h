@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/base/type.h"
+#include "foundation/io/big_endian.h"
 #include "foundation/io/read_fully.h"
 
 namespace rzfoundation {
@@ -147,8 +148,14 @@ class Serializer final : public IRZSerializer {
   IRZType* ReadMap(int depth);
   // One key and its value, into map.
   void ReadEntry(data::MutableMap* map, int depth);
-  std::uint32_t ReadWord();
-  std::uint64_t ReadLong();
+  std::uint32_t ReadWord() {
+    std::uint8_t word[4];
+    return LoadBigEndian32(Next(sizeof word, word));
+  }
+  std::uint64_t ReadLong() {
+    std::uint8_t word[8];
+    return LoadBigEndian64(Next(sizeof word, word));
+  }
   // A list or map count, never negative.
   std::int32_t ReadCount();
   // A string or data length whose padded size fits a signed 32-bit count.
