@@ -12,11 +12,16 @@ constexpr std::size_t kFineEnd = 256;
 constexpr std::size_t kMiddleStep = 64;
 constexpr std::size_t kMiddleEnd = 512;
 constexpr std::size_t kCoarseStep = 128;
+constexpr std::size_t kCoarseEnd = 1024;
+constexpr std::size_t kLargeStep = 256;
 
 constexpr std::size_t SizeOfClass(int index) {
   std::size_t size = 0;
   for (int i = 0; i <= index; ++i) {
-    size += size < kFineEnd ? kFineStep : size < kMiddleEnd ? kMiddleStep : kCoarseStep;
+    size += size < kFineEnd     ? kFineStep
+            : size < kMiddleEnd ? kMiddleStep
+            : size < kCoarseEnd ? kCoarseStep
+                                : kLargeStep;
   }
   return size;
 }
@@ -26,7 +31,7 @@ static_assert(SizeOfClass(BlockCache::kClassCount - 1) == BlockCache::kLargestCl
 // A block of the largest class plus less than its step is still kept: the
 // C heap rounds a block up by less.
 static_assert(SizeOfClass(BlockCache::kClassCount - 1) - SizeOfClass(BlockCache::kClassCount - 2) ==
-                  kCoarseStep,
+                  kLargeStep,
               "the largest class's step");
 
 }  // namespace

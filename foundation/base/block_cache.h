@@ -16,10 +16,11 @@ namespace base {
 class BlockCache {
  public:
   // Requests beyond this go to the C heap directly.
-  static constexpr std::size_t kLargestClass = 1024;
+  static constexpr std::size_t kLargestClass = 2048;
   // 16 to 256 bytes in steps of 16, to 512 in steps of 64, to 1024 in steps
-  // of 128.
-  static constexpr int kClassCount = 24;
+  // of 128, to 2048 in steps of 256: an autorelease pool of 1024 slot bytes
+  // fits the last run.
+  static constexpr int kClassCount = 28;
 
   // The class that serves a request of size bytes, at most kLargestClass.
   static int ClassOf(std::size_t size) { return kTables.classOf[(size + 15) / 16]; }
@@ -68,7 +69,7 @@ class BlockCache {
     FreeBlock* next;
   };
 
-  static constexpr std::size_t kBlockSixteenths = (kLargestClass + 128) / 16;
+  static constexpr std::size_t kBlockSixteenths = (kLargestClass + 256) / 16;
 
   // Lookups by a size in whole multiples of 16 bytes, made by the compiler
   // from the steps of the classes (block_cache.cc).

@@ -82,6 +82,12 @@ void FreeMemory(void* block) { FreeBlock(block); }
 
 void* TryAllocateMemory(std::size_t size) noexcept { return AllocateBlock(size); }
 
+void* NewMemory(std::size_t size) {
+  void* block = AllocateBlock(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
 void* ReallocateMemory(void* block, std::size_t size) {
   if (block != nullptr && size == 0) {
     FreeBlock(block);

@@ -210,18 +210,13 @@ HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) { return AllocateBl
 HashMap::Node** HashMap::AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes) {
   if (bucketCount > kMaxBucketCount) throw std::bad_alloc();
   const std::size_t bucketBytes = static_cast<std::size_t>(bucketCount) * sizeof(Node*);
-  void* block = Allocate(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
+  void* block =
+      base::NewMemory(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
   std::memset(block, 0, bucketBytes);
   return static_cast<Node**>(block);
 }
 
-void* HashMap::AllocateNode() { return Allocate(sizeof(Node)); }
-
-void* HashMap::Allocate(std::size_t size) {
-  void* block = base::TryAllocateMemory(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
+void* HashMap::AllocateNode() { return base::NewMemory(sizeof(Node)); }
 
 void HashMap::FreeBuckets() {
   if (buckets_ != block_) base::FreeMemory(buckets_);

@@ -91,8 +91,6 @@ class HashMap {
   static Node** AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes);
   // Room for one node beyond the reserved ones.
   static void* AllocateNode();
-  // Uninitialised.
-  static void* Allocate(std::size_t size);
   void FreeBuckets();
   // The new value is retained before the old one is released, so storing the
   // value already there keeps it alive.

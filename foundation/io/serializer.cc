@@ -303,11 +303,6 @@ void Serializer::CheckLengths(const IRZType* value) {
   Dispatch(value, checking);
 }
 
-std::uint8_t* Serializer::Reserve(std::size_t size) {
-  if (size > kStageSize - staged_) WriteStaged();
-  return stage_ + staged_;
-}
-
 void Serializer::WriteStaged() {
   if (staged_ == 0) return;
   CheckBeforeChannel();
@@ -419,6 +414,11 @@ void Serializer::WriteLargeString(const data::IRZString* string) {
 void Serializer::WriteASCII(const char* text, std::int32_t length) {
   RefuseTooLong("string", static_cast<std::uint64_t>(length));
   const auto size = static_cast<std::size_t>(length);
+  if (std::uint8_t* payload = StringRoom(length)) {
+    std::memcpy(payload, text, size);
+    StageString(length);
+    return;
+  }
   WriteWord(kStringId, static_cast<std::uint32_t>(length));
   WritePayload(text, size);
   WritePadding(size);
@@ -435,7 +435,8 @@ void Serializer::StageString(std::int64_t length) {
   StoreBigEndian32(item, kStringId);
   StoreBigEndian32(item + 4, static_cast<std::uint32_t>(length));
   const std::size_t padded = Padded(size);
-  std::memset(item + kStringHeaderSize + size, 0, padded - size);
+  // At most three bytes: a loop, not a call.
+  for (std::size_t pad = size; pad < padded; ++pad) item[kStringHeaderSize + pad] = 0;
   staged_ += kStringHeaderSize + padded;
 }
 

@@ -96,7 +96,10 @@ class Serializer final : public IRZSerializer {
   void SerializeItem(const IRZType* value);
   // Room for size bytes at the end of the stage, which size must not exceed;
   // the caller counts what it fills into staged_.
-  std::uint8_t* Reserve(std::size_t size);
+  std::uint8_t* Reserve(std::size_t size) {
+    if (size > kStageSize - staged_) WriteStaged();
+    return stage_ + staged_;
+  }
   // Hands the stage to the output channel.
   void WriteStaged();
   // Before the first byte of the value being written leaves the stage: the

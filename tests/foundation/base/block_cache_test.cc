@@ -16,9 +16,9 @@ TEST(BlockCacheTest, RequestsGoToTheSmallestClassThatHoldsThem) {
   const struct {
     std::size_t request;
     std::size_t classSize;
-  } cases[] = {{0, 16},    {1, 16},    {16, 16},     {17, 32},    {34, 48},   {72, 80},
-               {255, 256}, {256, 256}, {257, 320},   {321, 384},  {512, 512}, {513, 640},
-               {640, 640}, {641, 768}, {1000, 1024}, {1024, 1024}};
+  } cases[] = {{0, 16},    {1, 16},    {16, 16},     {17, 32},     {34, 48},     {72, 80},
+               {255, 256}, {256, 256}, {257, 320},   {321, 384},   {512, 512},   {513, 640},
+               {640, 640}, {641, 768}, {1000, 1024}, {1024, 1024}, {1025, 1280}, {2048, 2048}};
   for (const auto& c : cases) {
     EXPECT_EQ(BlockCache::ClassSize(BlockCache::ClassOf(c.request)), c.classSize) << c.request;
   }
@@ -37,9 +37,9 @@ TEST(BlockCacheTest, BlocksServeTheLargestClassTheyHold) {
   const struct {
     std::size_t usable;
     int classSize;
-  } cases[] = {{0, -1},      {15, -1},     {16, 16},   {24, 16},   {40, 32},
-               {319, 256},   {320, 320},   {575, 512}, {639, 512}, {640, 640},
-               {1024, 1024}, {1151, 1024}, {1152, -1}, {8192, -1}};
+  } cases[] = {{0, -1},      {15, -1},     {16, 16},   {24, 16},   {40, 32},     {319, 256},
+               {320, 320},   {575, 512},   {639, 512}, {640, 640}, {1024, 1024}, {1279, 1024},
+               {1280, 1280}, {2303, 2048}, {2304, -1}, {8192, -1}};
   for (const auto& c : cases) {
     const int index = BlockCache::ClassOfBlock(c.usable);
     EXPECT_EQ(index < 0 ? -1 : static_cast<int>(BlockCache::ClassSize(index)), c.classSize)

@@ -101,7 +101,9 @@ TEST_F(ThreadCacheTableTest, AThreadKeepsWhatItFreesWhereverItWasMade) {
 TEST_F(ThreadCacheTableTest, ReturningASlotFreesItsBlocks) {
   Slot* slot = table_->Claim();
   std::vector<void*> blocks;
-  for (std::size_t size : {16u, 48u, 300u, 1000u}) blocks.push_back(table_->Allocate(slot, size));
+  for (std::size_t size : {16u, 48u, 300u, 1000u, 2000u}) {
+    blocks.push_back(table_->Allocate(slot, size));
+  }
   for (void* block : blocks) table_->Free(slot, block);
   EXPECT_GT(slot->Cache().CachedBytes(), 0u);
   table_->Return(slot);
