@@ -56,7 +56,7 @@ ThreadCacheTable::Slot* ThreadSlot() {
 }  // namespace
 
 ThreadCacheTable::Slot* ThreadCacheTable::Claim() {
-  std::lock_guard<std::mutex> lock(lock_);
+  thread::SpinLockHold hold(lock_);
   if (IsClosed()) return nullptr;
   for (Slot& slot : slots_) {
     if (!slot.claimed_) {
@@ -68,15 +68,17 @@ ThreadCacheTable::Slot* ThreadCacheTable::Claim() {
 }
 
 void ThreadCacheTable::Return(Slot* slot) {
-  std::lock_guard<std::mutex> lock(lock_);
+  thread::SpinLockHold hold(lock_);
   if (IsClosed()) return;
   slot->cache_.Drain();
   slot->claimed_ = false;
 }
 
 void ThreadCacheTable::Close(Slot* own) {
-  std::lock_guard<std::mutex> lock(lock_);
-  closed_.store(true, std::memory_order_relaxed);
+  {
+    thread::SpinLockHold hold(lock_);
+    closed_.store(true, std::memory_order_relaxed);
+  }
   bool othersClaimed = false;
   for (const Slot& slot : slots_) othersClaimed |= slot.claimed_ && &slot != own;
   // Each thread that has not seen closed_ has its busy_ seen after this.
@@ -110,7 +112,7 @@ void ThreadCacheTable::Free(Slot* slot, void* block) {
 }
 
 int ThreadCacheTable::ClaimedCount() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  thread::SpinLockHold hold(lock_);
   int claimed = 0;
   for (const Slot& slot : slots_) claimed += slot.claimed_ ? 1 : 0;
   return claimed;

@@ -11,10 +11,10 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 
 #include "foundation/base/block_cache.h"
 #include "foundation/base/tls.h"
+#include "foundation/thread/spin_lock.h"
 
 namespace rzfoundation {
 namespace base {
@@ -39,7 +39,8 @@ class ThreadCacheTable {
     // Set by the owning thread around each operation on cache_, so that
     // Close can tell when none is running.
     std::atomic<bool> busy_{false};
-    bool claimed_ = false;  // guarded by the table's lock_
+    // Guarded by the table's lock_ until the table closes; fixed from then on.
+    bool claimed_ = false;
     BlockCache cache_;
   };
 
@@ -91,7 +92,9 @@ class ThreadCacheTable {
   static bool AwaitIdle(const Slot& slot);
 
   Slot slots_[kSlotCount];
-  mutable std::mutex lock_;  // guards the slots' claims and closing
+  // Guards the slots' claims and closing; held only for a scan of the
+  // slots.
+  mutable thread::SpinLock lock_;
   std::atomic<bool> closed_{false};
   const std::size_t budget_;
 };

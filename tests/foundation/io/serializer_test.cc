@@ -245,11 +245,11 @@ TEST_F(SerializerTest, WireFormatBothWays) {
 // buffer, cut by a refill, and ending exactly where the buffer ends.
 TEST_F(SerializerTest, ItemsInTheBufferAndAcrossRefillsReadAlike) {
   IRZType* first = ListOf(
-      {Int::Create(-7), String("pid"), DataOf(Hex("01 02 03 04 05")), Pooled(Double::Create(0.1)),
-       Pooled(Int::Create(INT64_MIN)), Pooled(util::Date::Create(1.5)),
+      {Pooled(Int::Create(-7)), String("pid"), DataOf(Hex("01 02 03 04 05")),
+       Pooled(Double::Create(0.1)), Pooled(Int::Create(INT64_MIN)), Pooled(util::Date::Create(1.5)),
        String(std::string(600, 'q').c_str()), DataOf(Bytes(700, 0x5A)),
        MapOf({String("k"), ListOf({Nil::Instance()})}), Bool::True(), String("")});
-  IRZType* second = MapOf({String("version"), Int::Create(300)});
+  IRZType* second = MapOf({String("version"), Pooled(Int::Create(300))});
   const Bytes bytes = Concat({Written(first), Written(second)});
   const auto whole = static_cast<std::int64_t>(bytes.size());
   for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{5}}) {
@@ -310,8 +310,8 @@ TEST_F(SerializerTest, ReadObjectsAreHeldOnlyByTheirContainers) {
 }
 
 TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
-  const Bytes bytes = Written(
-      MapOf({String("version"), Int::Create(300), String("client-id"), String("host.exe-4660")}));
+  const Bytes bytes = Written(MapOf(
+      {String("version"), Pooled(Int::Create(300)), String("client-id"), String("host.exe-4660")}));
   RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
   BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), 8192);
   Serializer::Create(reader, channel.Get())->Deserialize();
