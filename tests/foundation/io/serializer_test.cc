@@ -109,6 +109,30 @@ class RealNumber final : public data::IRZNumber {
   const double value_;
 };
 
+// The input of a serializer: a channel over bytes, read directly (capacity
+// 0) or through a buffered reader of the capacity over it, from whose buffer
+// the items are read in place where they are whole in it.
+class Input {
+ public:
+  Input(const Bytes& bytes, std::int64_t capacity, std::int64_t perRead = MemoryChannel::kUnlimited)
+      : channel_(MemoryChannel::Create(bytes, perRead)),
+        reader_(capacity == 0 ? nullptr : BufferedReader::WithChannel(channel_.Get(), capacity)) {}
+
+  Serializer* NewSerializer() const {
+    return Serializer::Create(
+        reader_ != nullptr ? static_cast<IRZChannel*>(reader_) : channel_.Get(), channel_.Get());
+  }
+  // The bytes not yet read, in the channel and the buffer.
+  std::int64_t Unread() const {
+    return channel_->Unread() + (reader_ != nullptr ? reader_->GetBufferedLength() : 0);
+  }
+  const MemoryChannel& Channel() const { return *channel_; }
+
+ private:
+  RZRef<MemoryChannel> channel_;
+  BufferedReader* const reader_;  // in the caller's pool
+};
+
 class SerializerTest : public ::testing::Test {
  protected:
   // The bytes Serialize writes for value.
@@ -121,20 +145,16 @@ class SerializerTest : public ::testing::Test {
   // The value Deserialize makes of bytes, delivered at most perRead bytes per
   // read; every byte must be consumed.
   static IRZType* Read(const Bytes& bytes, std::int64_t perRead = MemoryChannel::kUnlimited) {
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
-    IRZType* value = Serializer::Create(channel.Get(), channel.Get())->Deserialize();
-    EXPECT_EQ(channel->Unread(), 0);
-    return value;
+    return ReadBuffered(bytes, 0, perRead);
   }
 
-  // As Read, through a buffered reader of the given capacity, from whose
-  // buffer the items are read in place where they are whole in it.
+  // As Read, through a buffered reader of the given capacity, or straight
+  // from the channel for 0 (Input).
   static IRZType* ReadBuffered(const Bytes& bytes, std::int64_t capacity,
                                std::int64_t perRead = MemoryChannel::kUnlimited) {
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
-    BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), capacity);
-    IRZType* value = Serializer::Create(reader, channel.Get())->Deserialize();
-    EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(), 0);
+    const Input input(bytes, capacity, perRead);
+    IRZType* value = input.NewSerializer()->Deserialize();
+    EXPECT_EQ(input.Unread(), 0);
     return value;
   }
 
@@ -256,15 +276,13 @@ TEST_F(SerializerTest, ItemsInTheBufferAndAcrossRefillsReadAlike) {
     for (std::int64_t capacity = 1; capacity <= whole + 1; ++capacity) {
       SCOPED_TRACE(testing::Message() << "buffer " << capacity << ", per read " << perRead);
       base::AutoReleaseScope pool;
-      RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
-      BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), capacity);
-      Serializer* serializer = Serializer::Create(reader, channel.Get());
+      const Input input(bytes, capacity, perRead);
+      Serializer* serializer = input.NewSerializer();
       EXPECT_TRUE(first->Equals(serializer->Deserialize()));
       // What the buffer holds of the second message stays there for it.
-      EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(),
-                static_cast<std::int64_t>(Written(second).size()));
+      EXPECT_EQ(input.Unread(), static_cast<std::int64_t>(Written(second).size()));
       EXPECT_TRUE(second->Equals(serializer->Deserialize()));
-      EXPECT_EQ(channel->Unread() + reader->GetBufferedLength(), 0);
+      EXPECT_EQ(input.Unread(), 0);
     }
   }
 }
@@ -302,20 +320,19 @@ TEST_F(SerializerTest, ReadObjectsAreHeldOnlyByTheirContainers) {
               Written(MapOf({String("k"), ListOf({String("x"), Pooled(Double::Create(1.5))})})),
               Written(Pooled(util::Date::Create(1.5))), Written(Pooled(Int::Create(INT64_MAX))),
               duplicate});
-  for (const bool buffered : {false, true}) {
-    SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+  for (std::int64_t capacity : {0, 8192}) {
+    SCOPED_TRACE(testing::Message() << "buffer " << capacity);
     std::vector<std::string> path;
-    ExpectOneCountEach(buffered ? ReadBuffered(bytes, 8192) : Read(bytes), &path);
+    ExpectOneCountEach(ReadBuffered(bytes, capacity), &path);
   }
 }
 
 TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
   const Bytes bytes = Written(MapOf(
       {String("version"), Pooled(Int::Create(300)), String("client-id"), String("host.exe-4660")}));
-  RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-  BufferedReader* reader = BufferedReader::WithChannel(channel.Get(), 8192);
-  Serializer::Create(reader, channel.Get())->Deserialize();
-  EXPECT_EQ(channel->Reads(), (std::vector<std::int64_t>{8192}));
+  const Input input(bytes, 8192);
+  input.NewSerializer()->Deserialize();
+  EXPECT_EQ(input.Channel().Reads(), (std::vector<std::int64_t>{8192}));
 }
 
 struct ReadCase {
@@ -570,19 +587,15 @@ TEST_F(SerializerTest, FailuresOfTheReader) {
   for (const FailureCase& c : kFailureCases) {
     for (std::int64_t capacity : {0, 4, 7, 8192}) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << capacity);
-      RZRef<MemoryChannel> channel(MemoryChannel::Create(c.bytes));
-      BufferedReader* reader =
-          capacity == 0 ? nullptr : BufferedReader::WithChannel(channel.Get(), capacity);
-      IRZChannel* input = reader != nullptr ? static_cast<IRZChannel*>(reader) : channel.Get();
+      const Input input(c.bytes, capacity);
       try {
-        Serializer::Create(input, channel.Get())->Deserialize();
+        input.NewSerializer()->Deserialize();
         ADD_FAILURE() << "nothing raised";
       } catch (const base::IRZException& exception) {
         EXPECT_EQ(typeid(exception), c.kind);
         EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
       }
-      EXPECT_EQ(channel->Unread() + (reader != nullptr ? reader->GetBufferedLength() : 0),
-                c.unread);
+      EXPECT_EQ(input.Unread(), c.unread);
     }
   }
 }
@@ -619,19 +632,15 @@ TEST_F(SerializerTest, NestingIsCapped) {
       EXPECT_EQ(Written(ReadBuffered(bytes, 8192)), bytes);
       continue;
     }
-    for (const bool buffered : {false, true}) {
-      SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
-      RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-      BufferedReader* reader =
-          buffered ? BufferedReader::WithChannel(channel.Get(), 8192) : nullptr;
-      IRZChannel* input = buffered ? static_cast<IRZChannel*>(reader) : channel.Get();
-      Serializer* serializer = Serializer::Create(input, channel.Get());
+    for (std::int64_t capacity : {0, 8192}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity);
+      const Input input(bytes, capacity);
+      Serializer* serializer = input.NewSerializer();
       EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
                 "lists and maps nested deeper than 128");
       // Nothing of the refused container is read beyond its id.
       const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
-      EXPECT_EQ(channel->Unread() + (buffered ? reader->GetBufferedLength() : 0),
-                static_cast<std::int64_t>(bytes.size() - refused));
+      EXPECT_EQ(input.Unread(), static_cast<std::int64_t>(bytes.size() - refused));
     }
   }
 }
@@ -702,15 +711,12 @@ TEST_F(SerializerTest, UTF8FormsOfAgentText) {
       const std::string text = inLongText ? test_agent::InLongText(form.bytes) : form.bytes;
       const Bytes bytes = PayloadItem(4, Bytes(text.begin(), text.end()));
       if (!form.decodes) {
-        for (const bool buffered : {false, true}) {
-          RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-          BufferedReader* reader =
-              buffered ? BufferedReader::WithChannel(channel.Get(), 8192) : nullptr;
-          IRZChannel* input = buffered ? static_cast<IRZChannel*>(reader) : channel.Get();
-          EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
-                        [&] { Serializer::Create(input, channel.Get())->Deserialize(); }),
-                    "decode failed");
-          EXPECT_EQ(channel->Unread() + (buffered ? reader->GetBufferedLength() : 0), 0);
+        for (std::int64_t capacity : {0, 8192}) {
+          const Input input(bytes, capacity);
+          EXPECT_EQ(
+              MessageOf<base::RZIllegalArgument>([&] { input.NewSerializer()->Deserialize(); }),
+              "decode failed");
+          EXPECT_EQ(input.Unread(), 0);
         }
         continue;
       }
@@ -743,19 +749,14 @@ TEST_F(SerializerTest, PayloadsArriveInBoundedReads) {
 TEST_F(SerializerTest, AnnouncedPayloadsCostMemoryOnlyAsTheyArrive) {
   for (std::uint32_t id : {4u, 5u}) {
     SCOPED_TRACE(id);
-    for (const bool buffered : {false, true}) {
-      SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
-      RZRef<MemoryChannel> channel(
-          MemoryChannel::Create(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')})));
-      IRZChannel* input =
-          buffered ? static_cast<IRZChannel*>(BufferedReader::WithChannel(channel.Get(), 8192))
-                   : channel.Get();
-      Serializer* serializer = Serializer::Create(input, channel.Get());
-      EXPECT_THROW(serializer->Deserialize(), RZEndOfFile);
+    for (std::int64_t capacity : {0, 8192}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity);
+      const Input input(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')}), capacity);
+      EXPECT_THROW(input.NewSerializer()->Deserialize(), RZEndOfFile);
       // Each read fills memory the reader already has, so no read asking for
       // more than a chunk shows that no block of the announced size was
       // made.
-      EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+      EXPECT_LE(input.Channel().LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
     }
   }
 }
