@@ -14,6 +14,8 @@ constexpr std::size_t kMiddleEnd = 512;
 constexpr std::size_t kCoarseStep = 128;
 constexpr std::size_t kCoarseEnd = 1024;
 constexpr std::size_t kLargeStep = 256;
+// A class's list starts with room for this many blocks, and doubles.
+constexpr std::int32_t kFirstStackCapacity = 16;
 
 constexpr std::size_t SizeOfClass(int index) {
   std::size_t size = 0;
@@ -58,9 +60,20 @@ constexpr BlockCache::Tables BlockCache::MakeTables() {
 
 const BlockCache::Tables BlockCache::kTables = MakeTables();
 
+bool BlockCache::Grow(Stack& stack) {
+  const std::int32_t capacity = stack.capacity == 0 ? kFirstStackCapacity : 2 * stack.capacity;
+  void* blocks = std::realloc(stack.blocks, static_cast<std::size_t>(capacity) * sizeof(void*));
+  if (blocks == nullptr) return false;
+  stack.blocks = static_cast<void**>(blocks);
+  stack.capacity = capacity;
+  return true;
+}
+
 void BlockCache::Drain() {
   for (int index = 0; index < kClassCount; ++index) {
     while (void* block = Take(index)) std::free(block);
+    std::free(stacks_[index].blocks);
+    stacks_[index] = Stack{};
   }
 }
 

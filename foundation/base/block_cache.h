@@ -38,36 +38,44 @@ class BlockCache {
 
   // A kept block of the class, or null when there is none.
   void* Take(int index) {
-    FreeBlock* block = heads_[index];
-    if (block == nullptr) return nullptr;
-    heads_[index] = block->next;
-    --counts_[index];
-    cachedBytes_ -= ClassSize(index);
-    return block;
+    Stack& stack = stacks_[index];
+    if (stack.count == 0) return nullptr;
+    cachedBytes_ -= KeptSize(index);
+    return stack.blocks[--stack.count];
   }
   // Keeps block, a C heap block that can serve the class, unless that would
-  // take the cache beyond budget bytes; false when it does not.
+  // take the cache beyond budget bytes, or the class's list of blocks cannot
+  // grow; false when it does not.
   bool Keep(void* block, int index, std::size_t budget) {
-    const std::size_t size = ClassSize(index);
+    const std::size_t size = KeptSize(index);
     if (cachedBytes_ + size > budget) return false;
-    auto* kept = static_cast<FreeBlock*>(block);
-    kept->next = heads_[index];
-    heads_[index] = kept;
-    ++counts_[index];
+    Stack& stack = stacks_[index];
+    if (stack.count == stack.capacity && !Grow(stack)) return false;
+    stack.blocks[stack.count++] = block;
     cachedBytes_ += size;
     return true;
   }
-  // Frees every kept block.
+  // Frees every kept block, and the lists.
   void Drain();
 
-  // The bytes of the kept blocks, counted by class size.
+  // What the kept blocks take: each its class size and its place in the
+  // class's list.
   std::size_t CachedBytes() const { return cachedBytes_; }
-  std::int32_t CachedBlocks(int index) const { return counts_[index]; }
+  std::int32_t CachedBlocks(int index) const { return stacks_[index].count; }
+  static std::size_t KeptSize(int index) { return ClassSize(index) + sizeof(void*); }
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
+  // The kept blocks of a class, last kept last, in an array of the C heap:
+  // taking one reads the array, not the block, which has mostly left the
+  // processor's caches by then.
+  struct Stack {
+    void** blocks;
+    std::int32_t count;
+    std::int32_t capacity;
   };
+
+  // Doubles the stack's array; false when the heap has no room.
+  static bool Grow(Stack& stack);
 
   static constexpr std::size_t kBlockSixteenths = (kLargestClass + 256) / 16;
 
@@ -83,8 +91,7 @@ class BlockCache {
   static const Tables kTables;
   static constexpr Tables MakeTables();
 
-  FreeBlock* heads_[kClassCount] = {};
-  std::int32_t counts_[kClassCount] = {};
+  Stack stacks_[kClassCount] = {};
   std::size_t cachedBytes_ = 0;
 };
 

@@ -63,7 +63,8 @@ TEST(BlockCacheTest, KeepsBlocksPerClassAndHandsTheLastKeptOutFirst) {
     ASSERT_TRUE(cache.Keep(blocks.back(), index, 1024));
   }
   EXPECT_EQ(cache.CachedBlocks(index), 3);
-  EXPECT_EQ(cache.CachedBytes(), 3 * BlockCache::ClassSize(index));
+  EXPECT_EQ(cache.CachedBytes(), 3 * BlockCache::KeptSize(index));
+  EXPECT_EQ(BlockCache::KeptSize(index), BlockCache::ClassSize(index) + sizeof(void*));
   EXPECT_EQ(cache.Take(index + 1), nullptr);
   EXPECT_EQ(cache.Take(index), blocks[2]);
   EXPECT_EQ(cache.Take(index), blocks[1]);
@@ -83,11 +84,30 @@ TEST(BlockCacheTest, TheBudgetBoundsTheKeptBytes) {
   std::vector<void*> refused;
   for (int i = 0; i < 3; ++i) {
     void* block = std::malloc(48);
-    if (!cache.Keep(block, index, 100)) refused.push_back(block);
+    if (!cache.Keep(block, index, 2 * BlockCache::KeptSize(index) + 10)) refused.push_back(block);
   }
   EXPECT_EQ(cache.CachedBlocks(index), 2);
   EXPECT_EQ(refused.size(), 1u);
   for (void* block : refused) std::free(block);
+  cache.Drain();
+}
+
+// A class's list grows as blocks arrive, far beyond its first room.
+TEST(BlockCacheTest, KeepsAsManyBlocksAsTheBudgetHolds) {
+  BlockCache cache;
+  const int index = BlockCache::ClassOf(16);
+  std::vector<void*> blocks(1000);
+  for (void*& block : blocks) {
+    block = std::malloc(16);
+    ASSERT_TRUE(cache.Keep(block, index, std::size_t{1} << 20));
+  }
+  EXPECT_EQ(cache.CachedBlocks(index), 1000);
+  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+    void* taken = cache.Take(index);
+    EXPECT_EQ(taken, *block);
+    std::free(taken);
+  }
+  EXPECT_EQ(cache.CachedBytes(), 0u);
   cache.Drain();
 }
 

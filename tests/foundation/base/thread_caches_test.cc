@@ -70,7 +70,9 @@ TEST_F(ThreadCacheTableTest, LargeBlocksAndBlocksBeyondTheBudgetGoToTheHeap) {
     blocks.push_back(table_->Allocate(slot, 1024));
   }
   for (void* block : blocks) table_->Free(slot, block);
-  EXPECT_EQ(slot->Cache().CachedBytes(), kBudget);
+  const std::size_t kept = BlockCache::KeptSize(BlockCache::ClassOf(1024));
+  EXPECT_LE(slot->Cache().CachedBytes(), kBudget);
+  EXPECT_GT(slot->Cache().CachedBytes() + kept, kBudget);
   // Without a slot, the heap serves and takes everything.
   void* block = table_->Allocate(nullptr, 64);
   ASSERT_NE(block, nullptr);
