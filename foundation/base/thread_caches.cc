@@ -68,10 +68,14 @@ ThreadCacheTable::Slot* ThreadCacheTable::Claim() {
 }
 
 void ThreadCacheTable::Return(Slot* slot) {
+  // The blocks go back outside the lock, as an operation on the slot, which
+  // Close waits for; once the table is closed, Close frees them.
+  if (Enter(slot)) {
+    slot->cache_.Drain();
+    Leave(slot);
+  }
   thread::SpinLockHold hold(lock_);
-  if (IsClosed()) return;
-  slot->cache_.Drain();
-  slot->claimed_ = false;
+  if (!IsClosed()) slot->claimed_ = false;
 }
 
 void ThreadCacheTable::Close(Slot* own) {
