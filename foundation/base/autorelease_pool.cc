@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/base/fatal_error.h"
+#include "foundation/base/rz_memory.h"
 #include "foundation/base/tls.h"
 #include "foundation/base/type.h"
 #include "foundation/util/log.h"
@@ -14,16 +15,23 @@ namespace {
 
 using thread::TLS;
 
+// Pools and their blocks are the foundation's small blocks: they come from
+// the thread's heap cache (rz_memory.h).
+struct FoundationHeap {
+  static void* operator new(std::size_t size) { return NewMemory(size); }
+  static void operator delete(void* block) noexcept { FreeMemory(block); }
+};
+
 // A block is 1024 bytes: the link to the older block takes the first word.
 constexpr int kBlockSlots = 127;
 
-struct Block {
+struct Block : FoundationHeap {
   Block* previous;
   IRZType* slots[kBlockSlots];
 };
 static_assert(sizeof(Block) == 1024, "a pool block is 1024 bytes");
 
-class AutoReleasePool final : public IRZAutoReleasePool, public TLS::Base {
+class AutoReleasePool final : public IRZAutoReleasePool, public TLS::Base, public FoundationHeap {
  public:
   AutoReleasePool(TLS::Slots* owner, AutoReleasePool* parent)
       : nodeCount_(0), inUse_(true), head_(&first_), parent_(parent), owner_(owner) {

@@ -53,7 +53,8 @@ bool WriteSimpleName(const char* mangled, NameWriter* out) {
     if (std::strlen(end) < length) return false;
     if (!first) out->Append("::", 2);
     static const char kAnonymous[] = "_GLOBAL__N";
-    if (length >= sizeof kAnonymous - 1 && std::strncmp(end, kAnonymous, sizeof kAnonymous - 1) == 0) {
+    if (length >= sizeof kAnonymous - 1 &&
+        std::strncmp(end, kAnonymous, sizeof kAnonymous - 1) == 0) {
       static const char kAnonymousName[] = "(anonymous namespace)";
       out->Append(kAnonymousName, sizeof kAnonymousName - 1);
     } else {

@@ -4,11 +4,39 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/base/block_cache.h"
 #include "foundation/base/raise.h"
+#include "foundation/base/thread_caches.h"
 #include "foundation/base/type.h"
 
 namespace rzfoundation {
 namespace base {
+
+namespace {
+
+// Uninitialised, null when the heap has no room. Small blocks come from the
+// calling thread's cache where the heap is cached.
+void* AllocateBlock(std::size_t size) {
+  if (kHeapIsCached && size <= BlockCache::kLargestClass) return AllocateCached(size);
+  return std::malloc(size);
+}
+
+void* AllocateZeroed(std::size_t size) {
+  if (!kHeapIsCached || size > BlockCache::kLargestClass) return std::calloc(1, size);
+  void* block = AllocateCached(size);
+  if (block != nullptr) std::memset(block, 0, size);
+  return block;
+}
+
+void FreeBlock(void* block) {
+  if (kHeapIsCached) {
+    FreeCached(block);
+  } else {
+    std::free(block);
+  }
+}
+
+}  // namespace
 
 // Every counted class derives from IRZType along its primary base chain, so
 // the count word sits at the same place in every block. The store comes
@@ -22,13 +50,13 @@ __attribute__((no_sanitize("vptr"))) void* RZMemory::StoreCount(void* block, std
 RZMemory::~RZMemory() noexcept(false) = default;
 
 void* RZMemory::operator new(std::size_t size) {
-  void* block = std::malloc(size);
+  void* block = AllocateBlock(size);
   if (block == nullptr) RaiseOutOfMemory();
   return StoreCount(block, 1);
 }
 
 void* RZMemory::operator new(std::size_t size, std::size_t extra) {
-  void* block = std::calloc(1, size + extra);
+  void* block = AllocateZeroed(size + extra);
   if (block == nullptr) RaiseOutOfMemory();
   return StoreCount(block, 1);
 }
@@ -39,22 +67,30 @@ void* RZMemory::operator new(std::size_t, StaticStorage, void* where) noexcept {
   return StoreCount(where, kImmortalCount);
 }
 
-void RZMemory::operator delete(void* block) noexcept { std::free(block); }
-void RZMemory::operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void RZMemory::operator delete(void* block) noexcept { FreeBlock(block); }
+void RZMemory::operator delete(void* block, std::size_t) noexcept { FreeBlock(block); }
 void RZMemory::operator delete(void*, void*) noexcept {}
 void RZMemory::operator delete(void*, StaticStorage, void*) noexcept {}
 
 void* AllocateMemory(std::size_t size) {
-  void* block = std::calloc(1, size);
+  void* block = AllocateZeroed(size);
   if (block == nullptr && size != 0) RaiseOutOfMemory();
   return block;
 }
 
-void FreeMemory(void* block) { std::free(block); }
+void FreeMemory(void* block) { FreeBlock(block); }
+
+void* TryAllocateMemory(std::size_t size) noexcept { return AllocateBlock(size); }
+
+void* NewMemory(std::size_t size) {
+  void* block = AllocateBlock(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
 
 void* ReallocateMemory(void* block, std::size_t size) {
   if (block != nullptr && size == 0) {
-    std::free(block);
+    FreeBlock(block);
     return nullptr;
   }
   void* resized = std::realloc(block, size);

@@ -52,6 +52,12 @@ inline constexpr std::int32_t kImmortalCount = static_cast<std::int32_t>(0x80000
 // Zero-filled; a null result raises RZOutOfMemory unless size is 0.
 void* AllocateMemory(std::size_t size);
 void FreeMemory(void* block);
+// Uninitialised; null when the heap has no room. Freed with FreeMemory.
+void* TryAllocateMemory(std::size_t size) noexcept;
+// Uninitialised; std::bad_alloc when the heap has no room, as for the
+// global operator new, whose place it takes for the foundation's own
+// structures. Freed with FreeMemory.
+void* NewMemory(std::size_t size);
 // A non-null block resized to 0 is freed and null returned; failure raises
 // RZOutOfMemory and leaves the block as it was.
 void* ReallocateMemory(void* block, std::size_t size);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "foundation/base/thread_caches.h"
 #include "foundation/system/win32_calls.h"
 #include "platform/thread_exit.h"
 
@@ -42,6 +43,9 @@ class ModuleLifetime {
     try {
       EndEntry(loadingThreadSlots.currentThread);
       EndEntry(loadingThreadSlots.currentPool);
+      // Frees the cached blocks of every thread, those that outlive the
+      // library too.
+      base::CloseThreadCaches();
       // No thread-exit notification may reach unloaded code.
       win32::TlsFree(slotIndex);
     } catch (...) {
@@ -56,7 +60,7 @@ ModuleLifetime moduleLifetime __attribute__((init_priority(200)));
 
 TLS::Slots* TLS::Get() {
   if (void* slots = win32::TlsGetValue(slotIndex)) return static_cast<Slots*>(slots);
-  auto* slots = new Slots{nullptr, nullptr};
+  auto* slots = new Slots{nullptr, nullptr, nullptr};
   try {
     win32::TlsSetValue(slotIndex, slots);
   } catch (...) {
@@ -79,6 +83,7 @@ void TLS::EndThread() {
       EndEntry(slots->currentPool);
     } catch (...) {
     }
+    base::ReturnThreadCache(slots);
     delete slots;
     win32::TlsSetValue(slotIndex, nullptr);
   } catch (...) {

@@ -17,6 +17,9 @@ struct TLS {
   struct Slots {
     Base* currentPool;
     Base* currentThread;
+    // The thread's slot of the heap caches (thread_caches.h), given back
+    // after the pools at the thread's end.
+    void* heapCache;
   };
 
   // The calling thread's record, created on first need.
@@ -24,7 +27,8 @@ struct TLS {
   // The record of the thread that loaded the library.
   static bool IsLoadingThread(const Slots* slots);
   // Ends the calling thread's life in the library: its thread object, then
-  // its pools, are told; the record is freed. Nothing happens on the loading
+  // its pools, are told, and its heap cache is given back; the record is
+  // freed. Nothing happens on the loading
   // thread. Exceptions are swallowed.
   static void EndThread();
 };

@@ -16,8 +16,13 @@ void IRZType::RetainObject(IRZType* object) {
 }
 
 void IRZType::Release(IRZType* object) {
-  if (object == nullptr || object->IsImmortal()) return;
-  if (object->count_.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) return;
+  if (object == nullptr) return;
+  const std::int32_t count = object->count_.load(std::memory_order_acquire);
+  if (count < 0) return;
+  // The caller's count is the only one: no other thread can hold or take
+  // one, so the object goes without an atomic decrement. The load above
+  // pairs with the decrements of the threads that gave up theirs before.
+  if (count != 1 && object->count_.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) return;
   try {
     delete object;
   } catch (...) {

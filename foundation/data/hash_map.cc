@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/base/ref.h"
+#include "foundation/base/rz_memory.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/cloning.h"
 #include "foundation/data/exact_type.h"
@@ -51,6 +52,13 @@ IRZType* StoredKey(IRZType* key) {
   return IRZType::Retain(key);
 }
 
+// StoredKey of a key whose count the caller hands over: the key itself
+// where it would be its own snapshot.
+IRZType* AdoptedKey(RZRef<IRZType>& key) {
+  if (data::IsExactly<data::UTF16String>(key.Get())) return key.Detach();
+  return StoredKey(key.Get());
+}
+
 }  // namespace
 
 HashMap::HashMap(std::int32_t capacity)
@@ -66,7 +74,7 @@ HashMap::HashMap(std::int32_t capacity)
 HashMap::~HashMap() {
   Clear();
   FreeBuckets();
-  ::operator delete(block_);
+  base::FreeMemory(block_);
 }
 
 std::uint32_t HashMap::Spread(std::uint32_t hash) {
@@ -104,6 +112,16 @@ void HashMap::PutIfAbsent(IRZType* key, IRZType* value) {
   data::CheckNotNull(key);
   const std::uint32_t spread = Spread(key->Hash());
   if (*LinkTo(key, spread) == nullptr) Insert(key, value, spread);
+}
+
+void HashMap::AdoptIfAbsent(IRZType* key, IRZType* value) {
+  RZRef<IRZType> ownedKey(key);
+  RZRef<IRZType> ownedValue(value);
+  data::CheckNotNull(key);
+  const std::uint32_t spread = Spread(key->Hash());
+  if (*LinkTo(key, spread) != nullptr) return;
+  RZRef<IRZType> storedKey(AdoptedKey(ownedKey));
+  Link(storedKey, ownedValue, spread);
 }
 
 void HashMap::ReplaceValue(const IRZType* key, IRZType* value) {
@@ -152,13 +170,19 @@ HashMap::Node** HashMap::LinkTo(const IRZType* key, std::uint32_t spread) const 
 }
 
 void HashMap::Insert(IRZType* key, IRZType* value, std::uint32_t spread) {
-  if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   RZRef<IRZType> storedKey(StoredKey(key));
+  RZRef<IRZType> storedValue(RetainRef(value));
+  Link(storedKey, storedValue, spread);
+}
+
+void HashMap::Link(RZRef<IRZType>& storedKey, RZRef<IRZType>& value, std::uint32_t spread) {
+  if (count_ >= threshold_) Rehash(std::int64_t{GetBucketCount()} * 2);
   Node*& head = buckets_[spread & mask_];
   Node* const next = head;
-  head = spare_ != reservedEnd_ ? new (spare_++) Node{next, storedKey.Get(), IRZType::Retain(value)}
-                                : new Node{next, storedKey.Get(), IRZType::Retain(value)};
+  head = new (spare_ != reservedEnd_ ? spare_++ : AllocateNode())
+      Node{next, storedKey.Get(), value.Get()};
   storedKey.Detach();
+  value.Detach();
   ++count_;
 }
 
@@ -181,22 +205,21 @@ void HashMap::Rehash(std::int64_t bucketCount) {
   threshold_ = ThresholdOf(bucketCount);
 }
 
-HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) {
-  if (count > kMaxBucketCount) throw std::bad_alloc();
-  return new Node*[count]();
-}
+HashMap::Node** HashMap::AllocateBuckets(std::int64_t count) { return AllocateBlock(count, 0); }
 
 HashMap::Node** HashMap::AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes) {
   if (bucketCount > kMaxBucketCount) throw std::bad_alloc();
   const std::size_t bucketBytes = static_cast<std::size_t>(bucketCount) * sizeof(Node*);
   void* block =
-      ::operator new(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
+      base::NewMemory(bucketBytes + static_cast<std::size_t>(reservedNodes) * sizeof(Node));
   std::memset(block, 0, bucketBytes);
   return static_cast<Node**>(block);
 }
 
+void* HashMap::AllocateNode() { return base::NewMemory(sizeof(Node)); }
+
 void HashMap::FreeBuckets() {
-  if (buckets_ != block_) delete[] buckets_;
+  if (buckets_ != block_) base::FreeMemory(buckets_);
 }
 
 void HashMap::SetValue(Node* node, IRZType* value) {
@@ -208,7 +231,7 @@ void HashMap::SetValue(Node* node, IRZType* value) {
 void HashMap::Destroy(Node* node) {
   IRZType::Release(node->value);
   IRZType::Release(node->key);
-  if (!IsReserved(node)) delete node;
+  if (!IsReserved(node)) base::FreeMemory(node);
 }
 
 bool HashMap::IsReserved(const Node* node) const {

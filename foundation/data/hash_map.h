@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "foundation/base/ref.h"
 #include "foundation/data/map.h"
 
 namespace rzfoundation {
@@ -21,7 +22,8 @@ class HashMap {
   class EntryIter;
 
   // Room for capacity entries before the first growth. Nodes and bucket
-  // arrays come from the C++ heap, whose failure is std::bad_alloc.
+  // arrays come from the foundation's heap (rz_memory.h); its failure is
+  // std::bad_alloc here.
   explicit HashMap(std::int32_t capacity);
   ~HashMap();
 
@@ -46,6 +48,9 @@ class HashMap {
   data::IRZMap::Iterator* NewIterator() const;
 
   void PutIfAbsent(IRZType* key, IRZType* value);
+  // PutIfAbsent with the caller's counts of key and value, neither null,
+  // taken over: kept, or released.
+  void AdoptIfAbsent(IRZType* key, IRZType* value);
   void ReplaceValue(const IRZType* key, IRZType* value);
   void Put(IRZType* key, IRZType* value);
   void Remove(const IRZType* key);
@@ -76,11 +81,16 @@ class HashMap {
   // that ends its chain.
   Node** LinkTo(const IRZType* key, std::uint32_t spread) const;
   void Insert(IRZType* key, IRZType* value, std::uint32_t spread);
+  // Links a new node that takes over the counts of the stored key and the
+  // value; on failure both are released.
+  void Link(RZRef<IRZType>& storedKey, RZRef<IRZType>& value, std::uint32_t spread);
   void Rehash(std::int64_t bucketCount);
   // Zero-filled, so every chain starts empty.
   static Node** AllocateBuckets(std::int64_t count);
   // Zero-filled buckets followed by room for reservedNodes nodes.
   static Node** AllocateBlock(std::int64_t bucketCount, std::int32_t reservedNodes);
+  // Room for one node beyond the reserved ones.
+  static void* AllocateNode();
   void FreeBuckets();
   // The new value is retained before the old one is released, so storing the
   // value already there keeps it alive.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/base/raise.h"
+#include "foundation/base/ref.h"
 #include "foundation/base/rz_memory.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/inline_list.h"
@@ -47,6 +48,15 @@ IRZMutableList* MutableList::AddAll(std::int32_t count, IRZType* const* items) {
   RetainItems(items, count, items_ + count_);
   count_ += count;
   return this;
+}
+
+void MutableList::Adopt(IRZType* item) {
+  if (count_ == capacity_) {
+    RZRef<IRZType> owned(item);
+    MakeRoom(count_, 1);
+    owned.Detach();
+  }
+  items_[count_++] = item;
 }
 
 IRZMutableList* MutableList::Insert(std::int32_t index, IRZType* object) {

@@ -27,6 +27,12 @@ class MutableList final : public IRZMutableList {
   IRZMutableList* Set(std::int32_t index, IRZType* object) override;
   IRZMutableList* RemoveRange(RZRange range) override;
 
+  // Appends item, which must not be null, taking over the caller's count of
+  // it instead of retaining it: for a caller that made the item only to
+  // store it. When the list cannot grow, the count is released and the
+  // failure raised.
+  void Adopt(IRZType* item);
+
   // 0 until the first insertion, then a power of two of at least 8. It never
   // shrinks.
   std::int32_t GetCapacity() const { return capacity_; }

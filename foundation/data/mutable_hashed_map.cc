@@ -12,6 +12,8 @@ IRZMutableMap* MutableMap::PutIfAbsent(IRZType* key, IRZType* value) {
   return this;
 }
 
+void MutableMap::AdoptIfAbsent(IRZType* key, IRZType* value) { table_.AdoptIfAbsent(key, value); }
+
 IRZMutableMap* MutableMap::ReplaceValue(const IRZType* key, IRZType* value) {
   table_.ReplaceValue(key, value);
   return this;

@@ -23,6 +23,11 @@ class MutableMap final : public impl::HashMapHolder<IRZMutableMap> {
   IRZMutableMap* Put(IRZType* key, IRZType* value) override;
   IRZMutableMap* Remove(const IRZType* key) override;
   IRZMutableMap* Clear() override;
+
+  // PutIfAbsent taking over the caller's counts of key and value, which
+  // must not be null: for a caller that made them only to store them. What
+  // the map does not keep is released, on failure too.
+  void AdoptIfAbsent(IRZType* key, IRZType* value);
 };
 
 }  // namespace data

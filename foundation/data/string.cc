@@ -18,6 +18,34 @@ namespace {
 // Units sampled at each end of a long string.
 constexpr std::int64_t kHashSampleUnits = 8;
 
+// The hash of a string of length units, which read(index, count, &read)
+// hands out, at most count of them from index at a time.
+template <class Read>
+std::uint32_t SampledHash(std::int32_t length, Read read) {
+  std::uint32_t hash = static_cast<std::uint32_t>(length);
+  // hash * 257 + unit for each unit; four at a time as one sum with the
+  // powers of 257, which does not wait for each product in turn.
+  constexpr std::uint32_t k2 = 257u * 257u;
+  constexpr std::uint32_t k3 = k2 * 257u;
+  constexpr std::uint32_t k4 = k3 * 257u;
+  auto mix = [&](std::int64_t index, std::int64_t count) {
+    std::int64_t got;
+    const UniChar* units = read(index, count, &got);
+    std::int64_t i = 0;
+    for (; i + 4 <= got; i += 4) {
+      hash = hash * k4 + k3 * units[i] + k2 * units[i + 1] + 257u * units[i + 2] + units[i + 3];
+    }
+    for (; i < got; ++i) hash = hash * 257u + units[i];
+  };
+  if (length > 2 * kHashSampleUnits) {
+    mix(0, kHashSampleUnits);
+    mix(length - kHashSampleUnits, kHashSampleUnits);
+  } else {
+    mix(0, length);
+  }
+  return hash + (hash << (length % 32));
+}
+
 // Whether the units of other appear in string from index on.
 bool MatchesAt(const IRZString& string, std::int64_t index, const IRZString& other) {
   StringWindow mine(string);
@@ -38,21 +66,18 @@ bool IRZString::Equals(const IRZType* other) const {
 }
 
 std::uint32_t IRZString::Hash() const {
-  const std::int32_t length = GetLength();
   StringWindow window(*this);
-  std::uint32_t hash = static_cast<std::uint32_t>(length);
-  auto mix = [&](std::int64_t index, std::int64_t count) {
-    std::int64_t read;
-    const UniChar* units = window.Read(index, count, &read);
-    for (std::int64_t i = 0; i < read; ++i) hash = hash * 257 + units[i];
-  };
-  if (length > 2 * kHashSampleUnits) {
-    mix(0, kHashSampleUnits);
-    mix(length - kHashSampleUnits, kHashSampleUnits);
-  } else {
-    mix(0, length);
-  }
-  return hash + (hash << (length % 32));
+  return SampledHash(GetLength(),
+                     [&window](std::int64_t index, std::int64_t count, std::int64_t* read) {
+                       return window.Read(index, count, read);
+                     });
+}
+
+std::uint32_t IRZString::HashOfUnits(const UniChar* units, std::int32_t length) {
+  return SampledHash(length, [units](std::int64_t index, std::int64_t count, std::int64_t* read) {
+    *read = count;
+    return units + index;
+  });
 }
 
 void IRZString::Describe(IRZStringAppender& appender) const { appender.AppendString(this); }

@@ -63,6 +63,8 @@ class IRZString : public IRZCloning {
   // The argument checks of GetBytes.
   void CheckBytesRequest(RZRange range, const IRZEncoding* encoding,
                          const std::uint8_t* destination, std::int64_t destinationSize) const;
+  // Hash() of a string whose length units lie in one array.
+  static std::uint32_t HashOfUnits(const UniChar* units, std::int32_t length);
 };
 
 }  // namespace data

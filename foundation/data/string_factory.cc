@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/base/raise.h"
+#include "foundation/base/rz_memory.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/encoding.h"
 #include "foundation/data/mutable_utf16_string.h"
@@ -50,7 +51,9 @@ UTF16String* CreateStringWithBytes(const void* bytes, std::int64_t count, IRZEnc
   const std::int64_t units =
       count <= kUncountedBytes ? count : encoding->DecodedLength(input, count);
   if (units > INT32_MAX) base::RaiseOutOfMemory();
-  void* block = base::AllocateMemory((kUTF16StringHeaderUnits + units + 1) * sizeof(UniChar));
+  // Uninitialised: the header, the units and the NUL fill it whole.
+  void* block = base::TryAllocateMemory((kUTF16StringHeaderUnits + units + 1) * sizeof(UniChar));
+  if (block == nullptr) base::RaiseOutOfMemory();
   std::int64_t written;
   const std::int64_t consumed = encoding->Decode(
       input, count, static_cast<UniChar*>(block) + kUTF16StringHeaderUnits, units, &written);

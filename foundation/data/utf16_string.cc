@@ -16,7 +16,7 @@ UniChar* UTF16Base::Units() const {
 std::uint32_t UTF16Base::Hash() const {
   std::uint32_t hash = hash_.load(std::memory_order_relaxed);
   if (hash == 0) {
-    hash = IRZString::Hash();
+    hash = HashOfUnits(Units(), length_);
     hash_.store(hash, std::memory_order_relaxed);
   }
   return hash;

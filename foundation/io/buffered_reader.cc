@@ -83,6 +83,17 @@ void* BufferedReader::GetHandle() const { return INVALID_HANDLE_VALUE; }
 
 std::int64_t BufferedReader::GetBufferedLength() const { return end_ - position_; }
 
+const std::uint8_t* BufferedReader::PeekBuffered() const {
+  return position_ < end_ ? buffer_ + position_ : nullptr;
+}
+
+void BufferedReader::SkipBuffered(std::int64_t count) {
+  if (count < 0 || count > GetBufferedLength()) {
+    base::RaiseIllegalArgument("skip beyond the buffered bytes");
+  }
+  position_ += count;
+}
+
 std::int64_t BufferedReader::TakeBuffered(std::uint8_t* destination, std::int64_t length) {
   const std::int64_t count = std::min(end_ - position_, length);
   std::memcpy(destination, buffer_ + position_, static_cast<std::size_t>(count));

@@ -16,6 +16,13 @@ class IRZBufferedReader : public IRZChannel {
  public:
   // The bytes fetched from the channel that no read has taken yet.
   virtual std::int64_t GetBufferedLength() const = 0;
+  // Those bytes in place, GetBufferedLength() of them, for a caller that
+  // reads them without a copy; valid until the reader is next called
+  // otherwise. Null when none are buffered.
+  virtual const std::uint8_t* PeekBuffered() const = 0;
+  // Takes count of the buffered bytes, as a read of them would. A count
+  // below 0 or beyond GetBufferedLength() raises RZIllegalArgument.
+  virtual void SkipBuffered(std::int64_t count) = 0;
 };
 
 class BufferedReader final : public IRZBufferedReader {
@@ -42,6 +49,8 @@ class BufferedReader final : public IRZBufferedReader {
   void* GetHandle() const override;
   // 0 once closed.
   std::int64_t GetBufferedLength() const override;
+  const std::uint8_t* PeekBuffered() const override;
+  void SkipBuffered(std::int64_t count) override;
 
  private:
   // The buffer is set here only when it shares the reader's allocation.

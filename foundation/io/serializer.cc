@@ -17,10 +17,8 @@
 #include "foundation/data/inline_list.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/list.h"
-#include "foundation/data/list_factory.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/map.h"
-#include "foundation/data/map_factory.h"
 #include "foundation/data/mutable_array_list.h"
 #include "foundation/data/mutable_hashed_map.h"
 #include "foundation/data/nil.h"
@@ -30,6 +28,7 @@
 #include "foundation/data/utf16_string.h"
 #include "foundation/data/utf8_encoding.h"
 #include "foundation/io/big_endian.h"
+#include "foundation/io/buffered_reader.h"
 #include "foundation/io/channel.h"
 #include "foundation/io/payload_block.h"
 #include "foundation/io/read_fully.h"
@@ -60,7 +59,7 @@ constexpr std::size_t kStringBufferSize = 512;
 constexpr std::size_t kStringHeaderSize = 8;
 
 // Up to this count a map's table is made at the announced size before its
-// entries arrive, as is a list's capacity hint.
+// entries arrive.
 constexpr std::int32_t kPresizedCount = 1024;
 
 constexpr std::uint8_t kSubstitute = '?';
@@ -97,12 +96,6 @@ int Nested(int depth) {
     base::RaiseIllegalArgument("lists and maps nested deeper than %d", Serializer::kMaxNesting);
   }
   return depth + 1;
-}
-
-// Takes over the count of item.
-void Append(data::IRZMutableList* list, IRZType* item) {
-  RZRef<IRZType> owned(item);
-  list->AddAll(1, &item);
 }
 
 // Visits the items of list from index 0 upward.
@@ -143,6 +136,10 @@ Serializer* Serializer::Create(IRZChannel* input, IRZChannel* output) {
 
 Serializer::Serializer(IRZChannel* input, IRZChannel* output)
     : input_(Retain(input)),
+      buffered_(dynamic_cast<IRZBufferedReader*>(input)),
+      loanStart_(nullptr),
+      next_(nullptr),
+      loanEnd_(nullptr),
       output_(Retain(output)),
       encoding_(data::UTF8::Instance()),
       unchecked_(nullptr),
@@ -306,11 +303,6 @@ void Serializer::CheckLengths(const IRZType* value) {
   Dispatch(value, checking);
 }
 
-std::uint8_t* Serializer::Reserve(std::size_t size) {
-  if (size > kStageSize - staged_) WriteStaged();
-  return stage_ + staged_;
-}
-
 void Serializer::WriteStaged() {
   if (staged_ == 0) return;
   CheckBeforeChannel();
@@ -422,6 +414,11 @@ void Serializer::WriteLargeString(const data::IRZString* string) {
 void Serializer::WriteASCII(const char* text, std::int32_t length) {
   RefuseTooLong("string", static_cast<std::uint64_t>(length));
   const auto size = static_cast<std::size_t>(length);
+  if (std::uint8_t* payload = StringRoom(length)) {
+    std::memcpy(payload, text, size);
+    StageString(length);
+    return;
+  }
   WriteWord(kStringId, static_cast<std::uint32_t>(length));
   WritePayload(text, size);
   WritePadding(size);
@@ -438,7 +435,8 @@ void Serializer::StageString(std::int64_t length) {
   StoreBigEndian32(item, kStringId);
   StoreBigEndian32(item + 4, static_cast<std::uint32_t>(length));
   const std::size_t padded = Padded(size);
-  std::memset(item + kStringHeaderSize + size, 0, padded - size);
+  // At most three bytes: a loop, not a call.
+  for (std::size_t pad = size; pad < padded; ++pad) item[kStringHeaderSize + pad] = 0;
   staged_ += kStringHeaderSize + padded;
 }
 
@@ -465,7 +463,23 @@ void Serializer::WriteTable(const impl::HashMap& table) {
   EachEntry(table, [this](const IRZType* item) { SerializeItem(item); });
 }
 
-IRZType* Serializer::Deserialize() { return AutoRelease(InternalDeserialize(0)); }
+class Serializer::BufferLoan {
+ public:
+  explicit BufferLoan(Serializer* serializer) : serializer_(serializer) {
+    serializer_->RenewLoan();
+  }
+  ~BufferLoan() { serializer_->ReturnLoan(); }
+  BufferLoan(const BufferLoan&) = delete;
+  BufferLoan& operator=(const BufferLoan&) = delete;
+
+ private:
+  Serializer* const serializer_;  // borrowed
+};
+
+IRZType* Serializer::Deserialize() {
+  BufferLoan loan(this);
+  return AutoRelease(InternalDeserialize(0));
+}
 
 IRZType* Serializer::InternalDeserialize(int depth) {
   const std::uint32_t id = ReadWord();
@@ -506,63 +520,64 @@ IRZType* Serializer::InternalDeserialize(int depth) {
 IRZType* Serializer::ReadString() {
   const std::uint32_t length = ReadLength();
   const std::size_t padded = Padded(length);
+  if (const std::uint8_t* bytes = InPlace(padded)) {
+    return data::CreateStringWithBytes(bytes, length, encoding_);
+  }
   if (padded <= kStringBufferSize) {
     std::uint8_t buffer[kStringBufferSize];
-    ReadFully(input_, buffer, static_cast<std::int64_t>(padded));
-    return data::CreateStringWithBytes(buffer, length, encoding_);
+    return data::CreateStringWithBytes(Next(padded, buffer), length, encoding_);
   }
-  ScratchBlock block(ReadPayloadBlock(input_, padded, kStringLayout));
+  ScratchBlock block(ReadPayloadBlock(padded, kStringLayout));
   return data::CreateStringWithBytes(block.Get(), length, encoding_);
 }
 
 IRZType* Serializer::ReadData() {
   const std::uint32_t length = ReadLength();
   const std::size_t padded = Padded(length);
-  return data::Data::Adopt(ReadPayloadBlock(input_, padded, kDataLayout), padded, length);
+  void* block;
+  if (const std::uint8_t* bytes = InPlace(padded)) {
+    block = base::AllocateMemory(data::Data::BlockSize(padded));
+    if (padded > 0) std::memcpy(data::Data::BytesOf(block), bytes, padded);
+  } else {
+    block = ReadPayloadBlock(padded, kDataLayout);
+  }
+  return data::Data::Adopt(block, padded, length);
 }
 
+// Each item, key and value read goes into its list or map with the count it
+// was made with.
 IRZType* Serializer::ReadList(int depth) {
   const std::int32_t count = ReadCount();
-  RZRef<data::IRZMutableList> list(data::CreateMutableList(std::min(count, kPresizedCount)));
-  for (std::int32_t i = 0; i < count; ++i) Append(list.Get(), InternalDeserialize(depth));
+  RZRef<data::MutableList> list(new data::MutableList);
+  for (std::int32_t i = 0; i < count; ++i) list->Adopt(InternalDeserialize(depth));
   return list.Detach();
 }
 
 IRZType* Serializer::ReadMap(int depth) {
   const std::int32_t count = ReadCount();
   if (count <= kPresizedCount) {
-    RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-      RZRef<IRZType> key(InternalDeserialize(depth));
-      RZRef<IRZType> value(InternalDeserialize(depth));
-      map->PutIfAbsent(key.Get(), value.Get());
-    }
+    RZRef<data::MutableMap> map(new data::MutableMap(count));
+    for (std::int32_t i = 0; i < count; ++i) ReadEntry(map.Get(), depth);
     return map.Detach();
   }
   // A table made at a size that has merely been announced could be huge.
   // The entries wait in lists until all of them are there; the table made
   // then has the size and the chain order of one made before the entries.
-  RZRef<data::IRZMutableList> keys(data::CreateMutableList(kPresizedCount));
-  RZRef<data::IRZMutableList> values(data::CreateMutableList(kPresizedCount));
+  RZRef<data::MutableList> keys(new data::MutableList);
+  RZRef<data::MutableList> values(new data::MutableList);
   for (std::int32_t i = 0; i < count; ++i) {
-    Append(keys.Get(), InternalDeserialize(depth));
-    Append(values.Get(), InternalDeserialize(depth));
+    keys->Adopt(InternalDeserialize(depth));
+    values->Adopt(InternalDeserialize(depth));
   }
-  RZRef<data::IRZMutableMap> map(data::CreateMutableMap(count));
+  RZRef<data::MutableMap> map(new data::MutableMap(count));
   for (std::int32_t i = 0; i < count; ++i) map->PutIfAbsent(keys->ItemAt(i), values->ItemAt(i));
   return map.Detach();
 }
 
-std::uint32_t Serializer::ReadWord() {
-  std::uint8_t word[4];
-  ReadFully(input_, word, sizeof word);
-  return LoadBigEndian32(word);
-}
-
-std::uint64_t Serializer::ReadLong() {
-  std::uint8_t word[8];
-  ReadFully(input_, word, sizeof word);
-  return LoadBigEndian64(word);
+void Serializer::ReadEntry(data::MutableMap* map, int depth) {
+  RZRef<IRZType> key(InternalDeserialize(depth));
+  IRZType* value = InternalDeserialize(depth);
+  map->AdoptIfAbsent(key.Detach(), value);
 }
 
 std::int32_t Serializer::ReadCount() {
@@ -576,6 +591,36 @@ std::uint32_t Serializer::ReadLength() {
   // Its padded size would come out negative as a signed count.
   if (length > static_cast<std::uint32_t>(kMaxLength)) base::RaiseIllegalArgument("length < 0");
   return length;
+}
+
+const std::uint8_t* Serializer::ReadAroundLoan(std::size_t size, std::uint8_t* scratch) {
+  ReturnLoan();
+  ReadFully(input_, scratch, static_cast<std::int64_t>(size));
+  RenewLoan();
+  return scratch;
+}
+
+void* Serializer::ReadPayloadBlock(std::size_t size, const PayloadLayout& layout) {
+  ReturnLoan();
+  void* block = io::ReadPayloadBlock(input_, size, layout);
+  RenewLoan();
+  return block;
+}
+
+void Serializer::ReturnLoan() {
+  if (next_ != loanStart_) buffered_->SkipBuffered(next_ - loanStart_);
+  loanStart_ = nullptr;
+  next_ = nullptr;
+  loanEnd_ = nullptr;
+}
+
+void Serializer::RenewLoan() {
+  if (buffered_ == nullptr) return;
+  const std::uint8_t* bytes = buffered_->PeekBuffered();
+  if (bytes == nullptr) return;
+  loanStart_ = bytes;
+  next_ = bytes;
+  loanEnd_ = bytes + buffered_->GetBufferedLength();
 }
 
 }  // namespace io

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "foundation/base/type.h"
+#include "foundation/io/big_endian.h"
+#include "foundation/io/read_fully.h"
 
 namespace rzfoundation {
 namespace data {
@@ -17,6 +19,8 @@ class IRZList;
 class IRZMap;
 class IRZNumber;
 class IRZString;
+class MutableList;
+class MutableMap;
 class UTF16String;
 class UTF8;
 }  // namespace data
@@ -27,7 +31,9 @@ class HashMap;
 
 namespace io {
 
+class IRZBufferedReader;
 class IRZChannel;
+struct PayloadLayout;
 
 class IRZSerializer : public IRZType {
  public:
@@ -54,6 +60,8 @@ class Serializer final : public IRZSerializer {
   static void CheckLength(const char* item, std::uint64_t length);
 
   // Autoreleased; holds a reference to each channel, neither may be null.
+  // An input that is a buffered reader (IRZBufferedReader) has its items
+  // read in place from its buffer whenever the whole item is there.
   static Serializer* Create(IRZChannel* input, IRZChannel* output);
 
   // Raises RZNullPtr for null and RZIllegalArgument for an object of no
@@ -88,7 +96,10 @@ class Serializer final : public IRZSerializer {
   void SerializeItem(const IRZType* value);
   // Room for size bytes at the end of the stage, which size must not exceed;
   // the caller counts what it fills into staged_.
-  std::uint8_t* Reserve(std::size_t size);
+  std::uint8_t* Reserve(std::size_t size) {
+    if (size > kStageSize - staged_) WriteStaged();
+    return stage_ + staged_;
+  }
   // Hands the stage to the output channel.
   void WriteStaged();
   // Before the first byte of the value being written leaves the stage: the
@@ -127,6 +138,10 @@ class Serializer final : public IRZSerializer {
   void WriteMap(const data::IRZMap* map);
   void WriteTable(const impl::HashMap& table);
 
+  // Lends the buffered bytes of the input to one Deserialize, and hands back
+  // what it read of them when it ends, however it ends.
+  class BufferLoan;
+
   // Each returns an owned count. depth counts the lists and maps around the
   // item being read.
   IRZType* InternalDeserialize(int depth);
@@ -134,14 +149,55 @@ class Serializer final : public IRZSerializer {
   IRZType* ReadData();
   IRZType* ReadList(int depth);
   IRZType* ReadMap(int depth);
-  std::uint32_t ReadWord();
-  std::uint64_t ReadLong();
+  // One key and its value, into map.
+  void ReadEntry(data::MutableMap* map, int depth);
+  std::uint32_t ReadWord() {
+    std::uint8_t word[4];
+    return LoadBigEndian32(Next(sizeof word, word));
+  }
+  std::uint64_t ReadLong() {
+    std::uint8_t word[8];
+    return LoadBigEndian64(Next(sizeof word, word));
+  }
   // A list or map count, never negative.
   std::int32_t ReadCount();
   // A string or data length whose padded size fits a signed 32-bit count.
   std::uint32_t ReadLength();
+  // The next size bytes of the input in place, taken, when all of them are
+  // in the loaned buffer; else null, nothing taken.
+  const std::uint8_t* InPlace(std::size_t size) {
+    if (next_ == nullptr || static_cast<std::size_t>(loanEnd_ - next_) < size) return nullptr;
+    const std::uint8_t* bytes = next_;
+    next_ += size;
+    return bytes;
+  }
+  // The next size bytes: in place when they are there, else read into
+  // scratch, which holds size bytes.
+  const std::uint8_t* Next(std::size_t size, std::uint8_t* scratch) {
+    if (const std::uint8_t* bytes = InPlace(size)) return bytes;
+    if (buffered_ != nullptr) return ReadAroundLoan(size, scratch);
+    ReadFully(input_, scratch, static_cast<std::int64_t>(size));
+    return scratch;
+  }
+  // Reads size bytes through the buffered reader into scratch, outside the
+  // loan.
+  const std::uint8_t* ReadAroundLoan(std::size_t size, std::uint8_t* scratch);
+  // io::ReadPayloadBlock from the input channel.
+  void* ReadPayloadBlock(std::size_t size, const PayloadLayout& layout);
+  // Around a read through the input channel: what was taken in place goes
+  // back to the reader first, and the loan is renewed after.
+  void ReturnLoan();
+  void RenewLoan();
 
   IRZChannel* const input_;
+  // input_ when it is a buffered reader, else null.
+  IRZBufferedReader* const buffered_;
+  // While Deserialize runs: the loaned buffered bytes of buffered_, from
+  // loanStart_ to loanEnd_, of which the bytes before next_ are taken. All
+  // null while nothing is loaned.
+  const std::uint8_t* loanStart_;
+  const std::uint8_t* next_;
+  const std::uint8_t* loanEnd_;
   IRZChannel* const output_;
   data::UTF8* const encoding_;
   // The value being written while its lengths are unchecked and all of it

@@ -1,5 +1,6 @@
 #include "platform/crt.h"
 
+#include <malloc.h>
 #include <string.h>
 
 const char* PlatformErrnoText(int code) {
@@ -12,3 +13,5 @@ int PlatformLocalTime(int64_t seconds, struct tm* out) {
   time_t time = static_cast<time_t>(seconds);
   return localtime_r(&time, out) != nullptr;
 }
+
+size_t PlatformBlockSize(void* block) { return malloc_usable_size(block); }

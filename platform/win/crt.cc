@@ -1,5 +1,6 @@
 #include "platform/crt.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 
 const char* PlatformErrnoText(int code) {
@@ -10,3 +11,5 @@ int PlatformLocalTime(int64_t seconds, struct tm* out) {
   time_t time = static_cast<time_t>(seconds);
   return localtime_s(out, &time) == 0;
 }
+
+size_t PlatformBlockSize(void* block) { return _msize(block); }

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "gtest/gtest.h"
@@ -28,6 +29,20 @@ TEST(LocalTimeTest, ConvertsBackAndForth) {
     struct tm local = {};
     ASSERT_TRUE(PlatformLocalTime(seconds, &local));
     EXPECT_EQ(static_cast<int64_t>(mktime(&local)), seconds);
+  }
+}
+
+TEST(BlockSizeTest, AtLeastWhatWasAskedFor) {
+  for (size_t size :
+       {size_t{1}, size_t{16}, size_t{24}, size_t{100}, size_t{1000}, size_t{70000}}) {
+    SCOPED_TRACE(size);
+    void* block = malloc(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(PlatformBlockSize(block), size);
+    void* grown = realloc(block, 2 * size);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_GE(PlatformBlockSize(grown), 2 * size);
+    free(grown);
   }
 }
 

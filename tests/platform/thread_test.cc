@@ -1,11 +1,13 @@
 #include <errno.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/thread_exit.h"
 #include "platform/win32.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -226,6 +228,24 @@ TEST(ThreadPriorityTest, BadHandlesAreRejected) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   CloseHandle(event);
+}
+
+// With another thread running, a store of which this thread then sees;
+// the last error is left alone.
+TEST(FlushProcessWriteBuffersTest, ReturnsWhileAnotherThreadRuns) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> turns{0};
+  std::thread spinning([&] {
+    while (!stop.load(std::memory_order_relaxed)) turns.fetch_add(1, std::memory_order_relaxed);
+  });
+  EXPECT_TRUE(test_agent::WaitUntil("the thread to run",
+                                    [&] { return turns.load(std::memory_order_relaxed) > 0; }));
+  SetLastError(kUnusedError);
+  FlushProcessWriteBuffers();
+  FlushProcessWriteBuffers();
+  EXPECT_EQ(GetLastError(), kUnusedError);
+  stop.store(true, std::memory_order_relaxed);
+  spinning.join();
 }
 
 TEST(SleepTest, WaitsAtLeastItsTime) {

@@ -2,6 +2,7 @@
 #ifndef PLATFORM_CRT_H_
 #define PLATFORM_CRT_H_
 
+#include <stddef.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -15,6 +16,10 @@ const char* PlatformErrnoText(int code);
 
 // Local calendar time of the given seconds since 1970; false on failure.
 int PlatformLocalTime(int64_t seconds, struct tm* out);
+
+// The bytes a block from malloc, calloc or realloc can hold: at least what
+// was asked for, more where the C heap rounds up.
+size_t PlatformBlockSize(void* block);
 
 #ifdef __cplusplus
 }

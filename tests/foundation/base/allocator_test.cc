@@ -90,8 +90,9 @@ TEST(MallocTest, DescribeIsTheGenericForm) {
   RZRef<data::IRZString> described(text.TakeString(text.GetLength()));
   const std::string utf8 = described->GetUTF8();
   char expected[64];
-  std::snprintf(expected, sizeof expected, "<rzfoundation::base::Malloc 0X%016llX>",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(Malloc::Shared())));
+  std::snprintf(
+      expected, sizeof expected, "<rzfoundation::base::Malloc 0X%016llX>",
+      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(Malloc::Shared())));
   EXPECT_EQ(utf8, expected);
 }
 

@@ -16,7 +16,9 @@ namespace rzfoundation {
 namespace base {
 namespace {
 
-std::string Utf8(const data::IRZString* text) { return text != nullptr ? text->GetUTF8() : "(null)"; }
+std::string Utf8(const data::IRZString* text) {
+  return text != nullptr ? text->GetUTF8() : "(null)";
+}
 
 // Runs raise and returns what it threw, as T.
 template <class T, class Raise>
@@ -41,12 +43,15 @@ TEST(ExceptionTest, RaiseFunctionsBuildTheirMessages) {
   const Case cases[] = {
       {"index 7 of 5", "Index out of bounds 7  [0:5]",
        messageOf([] { RaiseIndexCheckFailure(7, 5); })},
-      {"index in a range", "Index out of bounds -1  [2:5]",
-       messageOf([] { RaiseIndexOutOfBounds(-1, data::RZRange{2, 3}); })},
-      {"range starting inside", "Index out of bounds 4  [0:3]",
-       messageOf([] { RaiseRangeCheckFailure(data::RZRange{2, 2}, 3); })},
-      {"range starting outside", "Index out of bounds 4  [0:3]",
-       messageOf([] { RaiseRangeCheckFailure(data::RZRange{4, 0}, 3); })},
+      {"index in a range", "Index out of bounds -1  [2:5]", messageOf([] {
+         RaiseIndexOutOfBounds(-1, data::RZRange{2, 3});
+       })},
+      {"range starting inside", "Index out of bounds 4  [0:3]", messageOf([] {
+         RaiseRangeCheckFailure(data::RZRange{2, 2}, 3);
+       })},
+      {"range starting outside", "Index out of bounds 4  [0:3]", messageOf([] {
+         RaiseRangeCheckFailure(data::RZRange{4, 0}, 3);
+       })},
       {"negative length", "length < 0", messageOf([] { RaiseLengthCheckFailure(-1); })},
       {"negative size", "size < 0", messageOf([] { RaiseSizeCheckFailure(); })},
       {"null pointer", "", messageOf([] { RaiseNullPtr(); })},

@@ -223,6 +223,33 @@ TEST_F(MutableListTest, DestroyingTheListReleasesEveryItem) {
   EXPECT_EQ(destroyed, (std::vector<int>{3, 2, 1}));
 }
 
+// The list holds each adopted item with the count it was made with, and
+// gives that count back when it goes.
+TEST_F(MutableListTest, AdoptTakesOverTheCallersCount) {
+  std::vector<int> destroyed;
+  RZRef<MutableList> list(new MutableList);
+  list->Insert(0, RZ_LITERAL("first"));
+  std::vector<std::int32_t> capacities;
+  for (int id = 1; id <= 17; ++id) {
+    auto* item = new TrackedObject(id, &destroyed);
+    list->Adopt(item);
+    EXPECT_EQ(item->RetainCount(), 1) << id;
+    capacities.push_back(list->GetCapacity());
+  }
+  // It grows as it does for any insertion.
+  EXPECT_EQ(capacities, (std::vector<std::int32_t>{8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16,
+                                                   16, 32, 32}));
+  ASSERT_EQ(list->GetCount(), 18);
+  for (std::int32_t index = 1; index < 18; ++index) {
+    EXPECT_EQ(CheckedCast<TrackedObject>(list->ItemAt(index))->Id(), index);
+  }
+  EXPECT_TRUE(destroyed.empty());
+  list->RemoveRange(RZRange{1, 1});
+  EXPECT_EQ(destroyed, std::vector<int>{1});
+  list.Reset();
+  EXPECT_EQ(destroyed.size(), 17u);
+}
+
 TEST_F(MutableListTest, ANegativeCapacityIsRefused) {
   EXPECT_EQ(MessageOf<base::RZIllegalArgument>([] { CreateMutableList(-1); }), "size < 0");
   EXPECT_EQ(MessageOf<base::RZIllegalArgument>([] { MutableListWithCapacity(INT32_MIN); }),

@@ -153,6 +153,45 @@ TEST_F(MutableMapTest, KeysAreStoredAsTheirClone) {
   }
 }
 
+// The caller hands over its counts of the key and the value: the map keeps
+// them as they are, stores a snapshot of a mutable key and lets the key go,
+// or lets both go when the key is there already.
+TEST_F(MutableMapTest, AdoptIfAbsentTakesOverBothCounts) {
+  const struct {
+    const char* name;
+    std::function<IRZType*()> make;
+    bool present;
+    bool shared;
+  } cases[] = {
+      {"UTF16String", [] { return StringWithUTF8("m"); }, false, true},
+      {"MutableString", [] { return MutableCopy(RZ_LITERAL("m")); }, false, false},
+      {"NotCloneable", [] { return IRZType::AutoRelease(new NamedKey("m", 1)); }, false, true},
+      {"PresentKey", [] { return StringWithUTF8("m"); }, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RZRef<MutableMap> map(new MutableMap(0));
+    if (c.present) map->Put(RZ_LITERAL("m"), RZ_LITERAL("old"));
+    // The pool keeps a count of the key, so it outlives what the map does
+    // with the count handed over.
+    IRZType* key = c.make();
+    bool destroyed = false;
+    map->AdoptIfAbsent(IRZType::Retain(key), new Tracked(&destroyed));
+    EXPECT_EQ(map->GetCount(), 1);
+    EXPECT_EQ(destroyed, c.present);
+    EXPECT_EQ(StoredKey(map.Get(), "m") == key, c.shared);
+    EXPECT_EQ(key->RetainCount(), c.shared ? 2 : 1);
+    if (c.present) {
+      EXPECT_EQ(map->Get(key), RZ_LITERAL("old"));
+    } else {
+      EXPECT_EQ(map->Get(key)->RetainCount(), 1);
+    }
+    map.Reset();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(key->RetainCount(), 1);
+  }
+}
+
 TEST_F(MutableMapTest, EditingAMutableKeyAfterwardsDoesNotReachTheMap) {
   IRZMutableMap* map = MutableMapWithCapacity(0);
   IRZMutableString* key = MutableCopy(RZ_LITERAL("k"));

@@ -65,11 +65,21 @@ TEST_P(StringKindTest, HashExamples) {
   struct {
     const char* text;
     std::uint32_t hash;
-  } const cases[] = {{"", 0}, {"a", 1062}, {"abc", 516202353}};
+  } const cases[] = {{"", 0},
+                     {"a", 1062},
+                     {"abc", 516202353},
+                     {"abcd", 2627015790u},
+                     {"abcdefg", 3685166403u},
+                     {"abcdefghij12345", 3318329861u},
+                     {"abcdefghijklmnopq", 3136215713u}};
   for (const auto& c : cases) {
     IRZString* string = Make(GetParam(), c.text);
     EXPECT_EQ(string->Hash(), c.hash) << c.text;
     EXPECT_EQ(string->Hash(), c.hash) << c.text;
+  }
+  // Units up to the largest, where literals hold bytes of ASCII only.
+  if (GetParam() != Kind::kLiteral) {
+    EXPECT_EQ(Make(GetParam(), "\xC3\xA9t\xC3\xA9\xEF\xBF\xBF")->Hash(), 3239477977u);
   }
 }
 

@@ -110,6 +110,38 @@ TEST_F(BufferedReaderTest, ServesSmallReadsAcrossRefillsWhateverTheCapacity) {
   }
 }
 
+TEST_F(BufferedReaderTest, ShowsTheBufferedBytesInPlaceAndSkipsThem) {
+  BufferedReader* reader = Reader(Counting(30));
+  EXPECT_EQ(reader->PeekBuffered(), nullptr);
+  std::uint8_t byte = 0xFF;
+  reader->Read(&byte, 1);
+  // The refill brought 3 bytes; 2 are left.
+  ASSERT_EQ(reader->GetBufferedLength(), 2);
+  const std::uint8_t* buffered = reader->PeekBuffered();
+  ASSERT_NE(buffered, nullptr);
+  EXPECT_EQ(Bytes(buffered, buffered + 2), (Bytes{1, 2}));
+  reader->SkipBuffered(0);
+  reader->SkipBuffered(1);
+  EXPECT_EQ(reader->GetBufferedLength(), 1);
+  EXPECT_EQ(reader->PeekBuffered(), buffered + 1);
+  for (std::int64_t count : {std::int64_t{-1}, std::int64_t{2}}) {
+    EXPECT_EQ(RaisedMessage<base::RZIllegalArgument>([&] { reader->SkipBuffered(count); }),
+              "skip beyond the buffered bytes")
+        << count;
+  }
+  // What was skipped is never read.
+  reader->Read(&byte, 1);
+  EXPECT_EQ(byte, 2);
+  EXPECT_EQ(reader->PeekBuffered(), nullptr);
+  EXPECT_EQ(channel_->Reads(), (Lengths{8}));
+
+  reader->Read(&byte, 1);
+  reader->Close();
+  EXPECT_EQ(reader->PeekBuffered(), nullptr);
+  EXPECT_EQ(reader->GetBufferedLength(), 0);
+  EXPECT_THROW(reader->SkipBuffered(1), base::RZIllegalArgument);
+}
+
 TEST_F(BufferedReaderTest, CloseClosesTheChannelAndEndsReading) {
   BufferedReader* reader = Reader({1, 2, 3});
   std::uint8_t byte;

@@ -25,6 +25,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/data/utf8_encoding.h"
 #include "foundation/io/big_endian.h"
+#include "foundation/io/buffered_reader.h"
 #include "foundation/io/payload_block.h"
 #include "foundation/util/date.h"
 #include "memory_channel.h"
@@ -108,6 +109,30 @@ class RealNumber final : public data::IRZNumber {
   const double value_;
 };
 
+// The input of a serializer: a channel over bytes, read directly (capacity
+// 0) or through a buffered reader of the capacity over it, from whose buffer
+// the items are read in place where they are whole in it.
+class Input {
+ public:
+  Input(const Bytes& bytes, std::int64_t capacity, std::int64_t perRead = MemoryChannel::kUnlimited)
+      : channel_(MemoryChannel::Create(bytes, perRead)),
+        reader_(capacity == 0 ? nullptr : BufferedReader::WithChannel(channel_.Get(), capacity)) {}
+
+  Serializer* NewSerializer() const {
+    return Serializer::Create(
+        reader_ != nullptr ? static_cast<IRZChannel*>(reader_) : channel_.Get(), channel_.Get());
+  }
+  // The bytes not yet read, in the channel and the buffer.
+  std::int64_t Unread() const {
+    return channel_->Unread() + (reader_ != nullptr ? reader_->GetBufferedLength() : 0);
+  }
+  const MemoryChannel& Channel() const { return *channel_; }
+
+ private:
+  RZRef<MemoryChannel> channel_;
+  BufferedReader* const reader_;  // in the caller's pool
+};
+
 class SerializerTest : public ::testing::Test {
  protected:
   // The bytes Serialize writes for value.
@@ -120,9 +145,16 @@ class SerializerTest : public ::testing::Test {
   // The value Deserialize makes of bytes, delivered at most perRead bytes per
   // read; every byte must be consumed.
   static IRZType* Read(const Bytes& bytes, std::int64_t perRead = MemoryChannel::kUnlimited) {
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes, perRead));
-    IRZType* value = Serializer::Create(channel.Get(), channel.Get())->Deserialize();
-    EXPECT_EQ(channel->Unread(), 0);
+    return ReadBuffered(bytes, 0, perRead);
+  }
+
+  // As Read, through a buffered reader of the given capacity, or straight
+  // from the channel for 0 (Input).
+  static IRZType* ReadBuffered(const Bytes& bytes, std::int64_t capacity,
+                               std::int64_t perRead = MemoryChannel::kUnlimited) {
+    const Input input(bytes, capacity, perRead);
+    IRZType* value = input.NewSerializer()->Deserialize();
+    EXPECT_EQ(input.Unread(), 0);
     return value;
   }
 
@@ -213,13 +245,94 @@ TEST_F(SerializerTest, WireFormatBothWays) {
     IRZType* value = c.value();
     const Bytes bytes = Hex(c.bytes);
     EXPECT_EQ(Written(value), bytes);
-    // Short reads must not change what is read.
+    // Short reads must not change what is read, nor a buffer that holds
+    // the item whole, in part or only a byte of it.
     for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{1}, std::int64_t{3}}) {
       IRZType* read = Read(bytes, perRead);
       EXPECT_TRUE(value->Equals(read)) << Described(read) << " per read " << perRead;
       EXPECT_EQ(Written(read), bytes) << "per read " << perRead;
+      for (std::int64_t capacity : {1, 4, 7, 8, 8192}) {
+        IRZType* buffered = ReadBuffered(bytes, capacity, perRead);
+        EXPECT_TRUE(value->Equals(buffered))
+            << Described(buffered) << " per read " << perRead << ", buffer " << capacity;
+      }
     }
   }
+}
+
+// One message of every kind of item, and a second behind it, through a
+// buffer of every size up to the whole: each item is met whole in the
+// buffer, cut by a refill, and ending exactly where the buffer ends.
+TEST_F(SerializerTest, ItemsInTheBufferAndAcrossRefillsReadAlike) {
+  IRZType* first = ListOf(
+      {Pooled(Int::Create(-7)), String("pid"), DataOf(Hex("01 02 03 04 05")),
+       Pooled(Double::Create(0.1)), Pooled(Int::Create(INT64_MIN)), Pooled(util::Date::Create(1.5)),
+       String(std::string(600, 'q').c_str()), DataOf(Bytes(700, 0x5A)),
+       MapOf({String("k"), ListOf({Nil::Instance()})}), Bool::True(), String("")});
+  IRZType* second = MapOf({String("version"), Pooled(Int::Create(300))});
+  const Bytes bytes = Concat({Written(first), Written(second)});
+  const auto whole = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t perRead : {MemoryChannel::kUnlimited, std::int64_t{5}}) {
+    for (std::int64_t capacity = 1; capacity <= whole + 1; ++capacity) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity << ", per read " << perRead);
+      base::AutoReleaseScope pool;
+      const Input input(bytes, capacity, perRead);
+      Serializer* serializer = input.NewSerializer();
+      EXPECT_TRUE(first->Equals(serializer->Deserialize()));
+      // What the buffer holds of the second message stays there for it.
+      EXPECT_EQ(input.Unread(), static_cast<std::int64_t>(Written(second).size()));
+      EXPECT_TRUE(second->Equals(serializer->Deserialize()));
+      EXPECT_EQ(input.Unread(), 0);
+    }
+  }
+}
+
+// Each object of a tree that has a count of its own has exactly one, its
+// container's, or the pool's for the root.
+void ExpectOneCountEach(const IRZType* value, std::vector<std::string>* path) {
+  if (!value->IsImmortal()) {
+    EXPECT_EQ(value->RetainCount(), 1)
+        << Described(value) << " at " << ::testing::PrintToString(*path);
+  }
+  if (const auto* list = dynamic_cast<const data::IRZList*>(value)) {
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+      path->push_back(std::to_string(i));
+      ExpectOneCountEach(list->ItemAt(i), path);
+      path->pop_back();
+    }
+  } else if (const auto* map = dynamic_cast<const data::IRZMap*>(value)) {
+    for (data::IRZMap::Iterator* entries = map->NewIterator(); entries->HasNext();) {
+      const data::RZMapEntry entry = entries->Next();
+      path->push_back(Described(entry.key));
+      ExpectOneCountEach(entry.key, path);
+      ExpectOneCountEach(entry.value, path);
+      path->pop_back();
+    }
+  }
+}
+
+TEST_F(SerializerTest, ReadObjectsAreHeldOnlyByTheirContainers) {
+  // Of equal keys the first stays; the second and its value go at once.
+  const Bytes duplicate = Concat({Word(7), Word(2), Written(String("k")), Written(String("1")),
+                                  Written(String("k")), Written(String("2"))});
+  const Bytes bytes =
+      Concat({Word(6), Word(6), Written(String("pid")), Written(DataOf(Hex("01 02 03"))),
+              Written(MapOf({String("k"), ListOf({String("x"), Pooled(Double::Create(1.5))})})),
+              Written(Pooled(util::Date::Create(1.5))), Written(Pooled(Int::Create(INT64_MAX))),
+              duplicate});
+  for (std::int64_t capacity : {0, 8192}) {
+    SCOPED_TRACE(testing::Message() << "buffer " << capacity);
+    std::vector<std::string> path;
+    ExpectOneCountEach(ReadBuffered(bytes, capacity), &path);
+  }
+}
+
+TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
+  const Bytes bytes = Written(MapOf(
+      {String("version"), Pooled(Int::Create(300)), String("client-id"), String("host.exe-4660")}));
+  const Input input(bytes, 8192);
+  input.NewSerializer()->Deserialize();
+  EXPECT_EQ(input.Channel().Reads(), (std::vector<std::int64_t>{8192}));
 }
 
 struct ReadCase {
@@ -467,18 +580,23 @@ const FailureCase kFailureCases[] = {
      "<End Of File>", 0},
 };
 
+// Over the channel itself, and over buffered readers whose buffer holds the
+// failing item whole or cuts it: the same failure, and the bytes left
+// unread, in the channel and the buffer, are the same.
 TEST_F(SerializerTest, FailuresOfTheReader) {
   for (const FailureCase& c : kFailureCases) {
-    SCOPED_TRACE(c.name);
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(c.bytes));
-    try {
-      Serializer::Create(channel.Get(), channel.Get())->Deserialize();
-      ADD_FAILURE() << "nothing raised";
-    } catch (const base::IRZException& exception) {
-      EXPECT_EQ(typeid(exception), c.kind);
-      EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
+    for (std::int64_t capacity : {0, 4, 7, 8192}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << capacity);
+      const Input input(c.bytes, capacity);
+      try {
+        input.NewSerializer()->Deserialize();
+        ADD_FAILURE() << "nothing raised";
+      } catch (const base::IRZException& exception) {
+        EXPECT_EQ(typeid(exception), c.kind);
+        EXPECT_STREQ(exception.Message()->GetUTF8(), c.message);
+      }
+      EXPECT_EQ(input.Unread(), c.unread);
     }
-    EXPECT_EQ(channel->Unread(), c.unread);
   }
 }
 
@@ -511,15 +629,19 @@ TEST_F(SerializerTest, NestingIsCapped) {
     const Bytes bytes = Nested(c.depth, c.maps, &offsets);
     if (c.depth <= Serializer::kMaxNesting) {
       EXPECT_EQ(Written(Read(bytes)), bytes);
+      EXPECT_EQ(Written(ReadBuffered(bytes, 8192)), bytes);
       continue;
     }
-    RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
-    EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
-              "lists and maps nested deeper than 128");
-    // Nothing of the refused container is read beyond its id.
-    const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
-    EXPECT_EQ(channel->Unread(), static_cast<std::int64_t>(bytes.size() - refused));
+    for (std::int64_t capacity : {0, 8192}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity);
+      const Input input(bytes, capacity);
+      Serializer* serializer = input.NewSerializer();
+      EXPECT_EQ(MessageOf<base::RZIllegalArgument>([&] { serializer->Deserialize(); }),
+                "lists and maps nested deeper than 128");
+      // Nothing of the refused container is read beyond its id.
+      const std::size_t refused = offsets[Serializer::kMaxNesting] + 4;
+      EXPECT_EQ(input.Unread(), static_cast<std::int64_t>(bytes.size() - refused));
+    }
   }
 }
 
@@ -575,6 +697,8 @@ TEST_F(SerializerTest, StringsAroundTheStackBuffer) {
     const Bytes bytes = PayloadItem(4, Bytes(c.utf8.begin(), c.utf8.end()));
     EXPECT_EQ(Written(string), bytes);
     EXPECT_TRUE(string->Equals(Read(bytes)));
+    // Whole in the buffer, or longer than it.
+    EXPECT_TRUE(string->Equals(ReadBuffered(bytes, 8192)));
   }
 }
 
@@ -587,19 +711,23 @@ TEST_F(SerializerTest, UTF8FormsOfAgentText) {
       const std::string text = inLongText ? test_agent::InLongText(form.bytes) : form.bytes;
       const Bytes bytes = PayloadItem(4, Bytes(text.begin(), text.end()));
       if (!form.decodes) {
-        RZRef<MemoryChannel> channel(MemoryChannel::Create(bytes));
-        EXPECT_EQ(MessageOf<base::RZIllegalArgument>(
-                      [&] { Serializer::Create(channel.Get(), channel.Get())->Deserialize(); }),
-                  "decode failed");
-        EXPECT_EQ(channel->Unread(), 0);
+        for (std::int64_t capacity : {0, 8192}) {
+          const Input input(bytes, capacity);
+          EXPECT_EQ(
+              MessageOf<base::RZIllegalArgument>([&] { input.NewSerializer()->Deserialize(); }),
+              "decode failed");
+          EXPECT_EQ(input.Unread(), 0);
+        }
         continue;
       }
       const std::u16string units = inLongText ? test_agent::InLongText(form.units) : form.units;
-      auto* string = dynamic_cast<data::IRZString*>(Read(bytes));
-      ASSERT_NE(string, nullptr);
-      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->GetUTF16()),
-                               static_cast<std::size_t>(string->GetLength())),
-                units);
+      for (IRZType* read : {Read(bytes), ReadBuffered(bytes, 8192)}) {
+        auto* string = dynamic_cast<data::IRZString*>(read);
+        ASSERT_NE(string, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->GetUTF16()),
+                                 static_cast<std::size_t>(string->GetLength())),
+                  units);
+      }
     }
   }
 }
@@ -621,13 +749,15 @@ TEST_F(SerializerTest, PayloadsArriveInBoundedReads) {
 TEST_F(SerializerTest, AnnouncedPayloadsCostMemoryOnlyAsTheyArrive) {
   for (std::uint32_t id : {4u, 5u}) {
     SCOPED_TRACE(id);
-    RZRef<MemoryChannel> channel(
-        MemoryChannel::Create(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')})));
-    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
-    EXPECT_THROW(serializer->Deserialize(), RZEndOfFile);
-    // Each read fills memory the reader already has, so no read asking for
-    // more than a chunk shows that no block of the announced size was made.
-    EXPECT_LE(channel->LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+    for (std::int64_t capacity : {0, 8192}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << capacity);
+      const Input input(Concat({Word(id), Word(0x7FFFFFFC), Bytes(100, 'x')}), capacity);
+      EXPECT_THROW(input.NewSerializer()->Deserialize(), RZEndOfFile);
+      // Each read fills memory the reader already has, so no read asking for
+      // more than a chunk shows that no block of the announced size was
+      // made.
+      EXPECT_LE(input.Channel().LargestRead(), static_cast<std::int64_t>(kPayloadChunk));
+    }
   }
 }
 

@@ -169,6 +169,8 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority);
 int WINAPI GetThreadPriority(HANDLE thread);
 void WINAPI Sleep(DWORD milliseconds);
 BOOL WINAPI SwitchToThread(void);
+// Every thread of the process passes a full memory barrier before it returns.
+void WINAPI FlushProcessWriteBuffers(void);
 
 // Thread-local storage.
 #define TLS_OUT_OF_INDEXES ((DWORD)0xFFFFFFFF)
