@@ -57,8 +57,9 @@ PipeEndpoint* PipeEndpoint::Create(const rzfoundation::data::IRZString* name) {
   rzfoundation::RZRef<PipeEndpoint> endpoint(new PipeEndpoint(name));
   endpoint->instances_ =
       static_cast<Instance*>(rzfoundation::base::AllocateMemory(kInstances * sizeof(Instance)));
-  for (std::int32_t i = 0; i < kInstances; ++i)
+  for (std::int32_t i = 0; i < kInstances; ++i) {
     endpoint->instances_[i].handle = INVALID_HANDLE_VALUE;
+  }
   for (void*& event : endpoint->events_) event = win32::CreateEventW(true, false, nullptr, nullptr);
   for (std::int32_t i = 0; i < kInstances; ++i) endpoint->Listen(i, i == 0);
   return endpoint.Detach();
