@@ -70,17 +70,25 @@ void AgentServer::Stop() {
 }
 
 AgentServer::Outcome AgentServer::Serve() {
-  void* const events[] = {control_->GetEvent(), main_->GetEvent(), tracker_->GetWakeEvent()};
+  constexpr std::uint32_t kInstances = PipeEndpoint::kInstances;
   PipeEndpoint* const endpoints[] = {control_.Get(), main_.Get()};
+  // The events of the endpoints' instances, each endpoint's together, then
+  // the tracker's.
+  constexpr std::uint32_t kWake = 2 * kInstances;
+  void* events[kWake + 1];
+  for (std::uint32_t i = 0; i < kWake; ++i) {
+    events[i] = endpoints[i / kInstances]->GetEvents()[i % kInstances];
+  }
+  events[kWake] = tracker_->GetWakeEvent();
   for (;;) {
     rzfoundation::base::AutoReleaseScope pool;
     if (stopping_) return Outcome::kStopped;
     const std::uint32_t signalled =
-        win32::WaitForMultipleObjects(3, events, tracker_->IdleWait(IdleLimit()));
-    if (signalled < 2) {
-      Accept(endpoints[signalled]);
-    } else if (signalled == 2) {
-      win32::ResetEvent(events[2]);
+        win32::WaitForMultipleObjects(kWake + 1, events, tracker_->IdleWait(IdleLimit()));
+    if (signalled < kWake) {
+      Accept(endpoints[signalled / kInstances]);
+    } else if (signalled == kWake) {
+      win32::ResetEvent(events[kWake]);
       PruneThreads();
     } else if (tracker_->IdleWait(IdleLimit()) == 0) {
       util::LogAt(util::kLogInfo, "No connection for %g seconds", IdleLimit());

@@ -47,9 +47,9 @@ class AgentServer final : public rzfoundation::IRZType {
   explicit AgentServer(const AgentOptions& options);
 
   Outcome Serve();
-  // Starts the thread of the client that has connected to endpoint.
   // Seconds without a connection after which the agent ends, 0 for never.
   double IdleLimit() const;
+  // Starts the thread of a client that has connected to endpoint.
   void Accept(PipeEndpoint* endpoint);
   // Forgets the threads that have ended.
   void PruneThreads();

@@ -42,49 +42,64 @@ bool HasServer(const rzfoundation::data::IRZString* name) {
 
 }  // namespace
 
+// One listening instance of the name.
+struct PipeEndpoint::Instance {
+  // Of the pending connection; the system writes to it until the wait ends.
+  OVERLAPPED record;
+  void* handle;
+  // Set when a client was connected before the wait began, which leaves the
+  // record untouched.
+  bool connectedAtOnce;
+};
+
 PipeEndpoint* PipeEndpoint::Create(const rzfoundation::data::IRZString* name) {
   if (HasServer(name)) RaiseSystemErrorFormat(ERROR_ACCESS_DENIED, "'%@' has a server", name);
   rzfoundation::RZRef<PipeEndpoint> endpoint(new PipeEndpoint(name));
-  endpoint->event_ = win32::CreateEventW(true, false, nullptr, nullptr);
-  endpoint->record_ = rzfoundation::base::AllocateMemory(sizeof(OVERLAPPED));
-  endpoint->Listen(true);
+  endpoint->instances_ =
+      static_cast<Instance*>(rzfoundation::base::AllocateMemory(kInstances * sizeof(Instance)));
+  for (std::int32_t i = 0; i < kInstances; ++i) {
+    endpoint->instances_[i].handle = INVALID_HANDLE_VALUE;
+  }
+  for (void*& event : endpoint->events_) event = win32::CreateEventW(true, false, nullptr, nullptr);
+  for (std::int32_t i = 0; i < kInstances; ++i) endpoint->Listen(i, i == 0);
   return endpoint.Detach();
 }
 
 PipeEndpoint::PipeEndpoint(const rzfoundation::data::IRZString* name)
-    : name_(name->Clone()),
-      event_(nullptr),
-      record_(nullptr),
-      instance_(INVALID_HANDLE_VALUE),
-      connectedAtOnce_(false) {}
+    : name_(name->Clone()), events_(), instances_(nullptr) {}
 
 PipeEndpoint::~PipeEndpoint() {
-  CloseInstance();
-  rzfoundation::base::FreeMemory(record_);
-  if (event_ != nullptr) win32::CloseHandle(event_);
+  if (instances_ != nullptr) {
+    for (std::int32_t i = 0; i < kInstances; ++i) CloseInstance(i);
+    rzfoundation::base::FreeMemory(instances_);
+  }
+  for (void* event : events_) {
+    if (event != nullptr) win32::CloseHandle(event);
+  }
 }
 
 rzfoundation::io::IRZChannel* PipeEndpoint::Accept() {
-  std::uint32_t ignored = 0;
-  const std::uint32_t code = connectedAtOnce_
-                                 ? ERROR_SUCCESS
-                                 : win32::GetOverlappedResult(instance_, record_, &ignored, false);
-  void* const connected = instance_;
-  instance_ = INVALID_HANDLE_VALUE;
-  // The name keeps an instance all along: the channel may close the
-  // connected one's handle as it takes the connection over.
-  try {
-    Listen(false);
-  } catch (...) {
-    ::CloseHandle(connected);
-    throw;
+  for (std::int32_t i = 0; i < kInstances; ++i) {
+    std::uint32_t code = ERROR_SUCCESS;
+    if (!HasConnected(i, &code)) continue;
+    void* const connected = instances_[i].handle;
+    instances_[i].handle = INVALID_HANDLE_VALUE;
+    // The name keeps its instances all along: the channel may close the
+    // connected one's handle as it takes the connection over.
+    try {
+      Listen(i, false);
+    } catch (...) {
+      ::CloseHandle(connected);
+      throw;
+    }
+    if (code == ERROR_SUCCESS) return AdoptServerPipe(connected);
+    win32::CloseHandle(connected);
+    return nullptr;
   }
-  if (code == ERROR_SUCCESS) return AdoptServerPipe(connected);
-  win32::CloseHandle(connected);
   return nullptr;
 }
 
-void PipeEndpoint::Listen(bool first) {
+void PipeEndpoint::Listen(std::int32_t index, bool first) {
   LPSECURITY_ATTRIBUTES security = ::PlatformOwnerOnlySecurity();
   if (security == nullptr) {
     RaiseSystemErrorFormat(::GetLastError(), "PlatformOwnerOnlySecurity() failed");
@@ -93,34 +108,50 @@ void PipeEndpoint::Listen(bool first) {
   // second agent must not share the clients of the first.
   const DWORD openMode =
       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-  instance_ =
+  Instance& instance = instances_[index];
+  instance.handle =
       win32::CreateNamedPipeW(name_->GetUTF16(), openMode, kPipeMode, PIPE_UNLIMITED_INSTANCES,
                               kBufferSize, kBufferSize, 0, security);
-  auto* record = static_cast<OVERLAPPED*>(record_);
-  *record = OVERLAPPED{};
-  record->hEvent = event_;
-  win32::ResetEvent(event_);
-  connectedAtOnce_ = false;
-  const std::uint32_t code = win32::ConnectNamedPipeOverlapped(instance_, record);
+  instance.record = OVERLAPPED{};
+  instance.record.hEvent = events_[index];
+  win32::ResetEvent(events_[index]);
+  instance.connectedAtOnce = false;
+  const std::uint32_t code = win32::ConnectNamedPipeOverlapped(instance.handle, &instance.record);
   if (code == ERROR_PIPE_CONNECTED) {
-    connectedAtOnce_ = true;
-    win32::SetEvent(event_);
+    instance.connectedAtOnce = true;
+    win32::SetEvent(events_[index]);
   } else if (code != ERROR_IO_PENDING) {
+    // Nothing waits on the record: the instance is of no use.
+    ::CloseHandle(instance.handle);
+    instance.handle = INVALID_HANDLE_VALUE;
     RaiseSystemErrorFormat(code, "ConnectNamedPipe('%@') failed", name_.Get());
   }
 }
 
-void PipeEndpoint::CloseInstance() {
-  if (instance_ == INVALID_HANDLE_VALUE) return;
-  if (!connectedAtOnce_) {
-    ::CancelIoEx(instance_, static_cast<OVERLAPPED*>(record_));
+bool PipeEndpoint::HasConnected(std::int32_t index, std::uint32_t* code) {
+  Instance& instance = instances_[index];
+  if (instance.handle == INVALID_HANDLE_VALUE) return false;
+  if (instance.connectedAtOnce) {
+    *code = ERROR_SUCCESS;
+    return true;
+  }
+  std::uint32_t ignored = 0;
+  *code = win32::GetOverlappedResult(instance.handle, &instance.record, &ignored, false);
+  return *code != ERROR_IO_INCOMPLETE;
+}
+
+void PipeEndpoint::CloseInstance(std::int32_t index) {
+  Instance& instance = instances_[index];
+  if (instance.handle == INVALID_HANDLE_VALUE) return;
+  if (!instance.connectedAtOnce) {
+    ::CancelIoEx(instance.handle, &instance.record);
     // Until the cancelled wait has ended the system may still write to the
     // record.
     std::uint32_t ignored = 0;
-    win32::GetOverlappedResult(instance_, record_, &ignored, true);
+    win32::GetOverlappedResult(instance.handle, &instance.record, &ignored, true);
   }
-  win32::CloseHandle(instance_);
-  instance_ = INVALID_HANDLE_VALUE;
+  win32::CloseHandle(instance.handle);
+  instance.handle = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace agent

@@ -3,7 +3,8 @@
 // transfers are overlapped on the instance's handle; on Linux they are
 // blocking calls on the instance's connected socket, which the channel takes
 // over. Either way Close from another thread ends a transfer that waits for
-// the client at once.
+// the client at once, and the handle or the socket is closed by the last
+// transfer to leave (io::OverlappedPipe, io::ConnectedSocket).
 #ifndef AGENT_SERVER_PIPE_H_
 #define AGENT_SERVER_PIPE_H_
 

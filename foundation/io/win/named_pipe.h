@@ -1,20 +1,16 @@
 // WinNamedPipe: the client end of a named pipe, opened for overlapped I/O so
 // that every wait for a read or a write can be bounded by the time-out.
 //
-// One read and one write may be under way at the same time on different
-// threads (each has its own event); two reads or two writes may not. Close
-// may come from another thread while a transfer waits: the wait then ends
-// with the transfer's failure. The handle itself is closed only once no
-// transfer uses it, so that no transfer can reach another object that the
-// system gave the same handle value meanwhile.
+// Its transfers are those of OverlappedPipe: one read and one write may be
+// under way at the same time on different threads, and a Close from another
+// thread ends a transfer that waits.
 #ifndef FOUNDATION_IO_WIN_NAMED_PIPE_H_
 #define FOUNDATION_IO_WIN_NAMED_PIPE_H_
 
-#include <atomic>
 #include <cstdint>
 
 #include "foundation/io/client_pipe.h"
-#include "foundation/thread/critical_section.h"
+#include "foundation/io/win/overlapped_pipe.h"
 
 namespace rzfoundation {
 namespace io {
@@ -55,32 +51,10 @@ class WinNamedPipe final : public ClientPipe {
   std::uint32_t GetInputBufferSize() const override;
 
  private:
-  // Counts a transfer for its scope: its handle, the invalid handle value
-  // once the pipe is closed.
-  class Transfer;
-
   explicit WinNamedPipe(const data::IRZString* name);
 
-  // The result code of a transfer that started with startCode, once it has
-  // completed.
-  std::uint32_t Complete(std::uint32_t startCode, void* handle, void* event, void* record,
-                         std::uint32_t* transferred);
-  // The handle of a new transfer, counted.
-  void* BeginTransfer();
-  // The last transfer to end after a Close closes the handle.
-  void EndTransfer();
-  // Raises RZTimeOut when the time-out passes first.
-  void AwaitCompletion(void* event);
-
-  void* readEvent_;
-  void* writeEvent_;
-  // Guards handle_, transfers_ and closed_'s change.
-  mutable thread::CriticalSection handleLock_;
-  // Open until Close and the end of the last transfer after it.
-  void* handle_;
-  std::int32_t transfers_;
-  // Read without the lock by a transfer that has just started.
-  std::atomic<bool> closed_;
+  // Mutable for the queries that count as calls on the handle.
+  mutable OverlappedPipe pipe_;
 };
 
 }  // namespace io
