@@ -24,7 +24,10 @@ class ThreadCacheTable {
   // Threads beyond this many at once use the C heap directly.
   static constexpr int kSlotCount = 64;
 
-  class Slot {
+  // A slot fills whole cache lines of its own: its thread writes it on
+  // every allocation and free, and threads of neighbouring slots must not
+  // fight over a line for it.
+  class alignas(64) Slot {
    public:
     constexpr Slot() = default;
     Slot(const Slot&) = delete;
