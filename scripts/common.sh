@@ -85,6 +85,8 @@ rz_usage() {
 }
 
 # Installs, quietly, whichever packages of the chosen trees are missing.
+# apt waits up to ten minutes for another installation to release the
+# package lock; a failure prints its reason on one line and returns 1.
 rz_install_packages() {
   local tree package missing=()
   for tree in "$@"; do
@@ -96,11 +98,21 @@ rz_install_packages() {
   ((${#missing[@]})) || return 0
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing ${missing[*]}"
-  local sudo=()
-  ((EUID == 0)) || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  if ! command -v apt-get >/dev/null; then
+    echo "Cannot install ${missing[*]}: there is no apt-get here; install them by hand." >&2
+    return 1
+  fi
+  local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600) log reason
+  ((EUID == 0)) || apt=(sudo "${apt[@]}")
+  log=$(mktemp)
+  if ! "${apt[@]}" update >"$log" 2>&1 || ! "${apt[@]}" install -y "${missing[@]}" >"$log" 2>&1; then
+    # apt's own first error line says why, else the log's last line.
+    reason=$(grep -m 1 '^E: ' "$log" || tail -n 1 "$log")
+    rm -f "$log"
+    echo "Installing ${missing[*]} failed: ${reason:-apt-get gave no reason}" >&2
+    return 1
+  fi
+  rm -f "$log"
 }
 
 rz_configure() {

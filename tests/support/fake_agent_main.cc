@@ -31,6 +31,9 @@ void Append(std::vector<Text>* report, const std::string& key, const Text& value
 
 // What only the system's process table shows, where there is one: the
 // descriptors the process was started with, its parent and its session.
+// And the environment it was started with: as the process table shows it
+// (/proc/<pid>/environ), or where there is none, the process's environment
+// block before the process changed anything in it.
 void AppendProcessTable(std::vector<Text>* report) {
 #ifndef _WIN32
   const std::string ownFolder = "/proc/" + std::to_string(GetCurrentProcessId()) + "/fd";
@@ -40,6 +43,10 @@ void AppendProcessTable(std::vector<Text>* report) {
     // The iteration's own descriptor.
     if (error || target == ownFolder) continue;
     Append(report, "fd", Widen(entry.path().filename().string() + ":" + target.string()));
+  }
+  std::ifstream environment("/proc/self/environ", std::ios::binary);
+  for (std::string variable; std::getline(environment, variable, '\0');) {
+    Append(report, "env", Widen(variable));
   }
   std::ifstream stat("/proc/self/stat");
   std::string line;
@@ -51,7 +58,12 @@ void AppendProcessTable(std::vector<Text>* report) {
   Append(report, "ppid", Widen(parent));
   Append(report, "sid", Widen(session));
 #else
-  static_cast<void>(report);
+  LPWCH block = GetEnvironmentStringsW();
+  if (block == nullptr) return;
+  for (LPWCH variable = block; *variable != 0; variable += Text(variable).size() + 1) {
+    Append(report, "env", variable);
+  }
+  FreeEnvironmentStringsW(block);
 #endif
 }
 

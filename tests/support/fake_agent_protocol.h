@@ -5,7 +5,8 @@
 //   kReportCommand: the agent answers with its report, a 32-bit
 //       little-endian byte count and then entries of UTF-16 code units, each
 //       ended by a 0 unit: "arg=<argument>" for each argument after the
-//       program, in order, "cwd=<current directory>", "pid=<process id>" and,
+//       program, in order, "cwd=<current directory>", "pid=<process id>",
+//       "env=<name>=<value>" for each variable it was started with and,
 //       where the system has a process table, "fd=<descriptor>:<target>" for
 //       each descriptor it was started with, "ppid=<parent>" and
 //       "sid=<session>";

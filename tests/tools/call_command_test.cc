@@ -195,7 +195,7 @@ TEST_P(CallUsageTest, RejectsTheCommandLine) {
   rzfoundation::base::AutoReleaseScope pool;
   const Outcome outcome = RunCall(GetParam());
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_NE(outcome.err.find("see qorctl call --help"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("\nTry \"qorctl call --help\".\n"), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.out, "");
 }
 

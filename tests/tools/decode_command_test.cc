@@ -100,7 +100,8 @@ TEST_F(DecodeCommandTest, RejectsAWrongCommandLine) {
        {std::vector<std::string>{"--colour"}, std::vector<std::string>{"a", "b"}}) {
     const Outcome outcome = Run(arguments);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("see qorctl decode --help"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("\nTry \"qorctl decode --help\".\n"), std::string::npos)
+        << outcome.err;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,12 @@
 #include "foundation/io/timeout_channel.h"
 #include "foundation/ncomm/pipe_factory.h"
 #include "hestalclient_version.h"
+#include "support/broken_installation.h"
+#include "support/fake_agent_client.h"
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
 #include "support/user_pipes.h"
 #include "support/wait.h"
 
@@ -102,10 +107,11 @@ TEST_F(QorctlTest, CommandLinesItCannotUseExitWithTwo) {
       {{"invoke", "--bogus", "echo", "upper", "x"}, "unknown option --bogus"},
       {{"invoke", "--async", "--timeout", "0", "echo", "upper", "x"}, "--timeout needs"},
       {{"events", "svc", "--count", "many"}, "--count needs a whole number"},
-      {{"dispatch", "svc", "type"}, "needs 3 arguments"},
+      {{"dispatch", "svc", "type"}, "qorctl dispatch: needs 3 arguments, got 2"},
+      {{"events"}, "qorctl events: needs 1 argument, got 0"},
       {{"identity"}, "needs one of connect"},
       {{"identity", "frobnicate"}, "unknown request \"frobnicate\""},
-      {{"terminate", "now"}, "needs 0 arguments"},
+      {{"terminate", "now"}, "qorctl terminate: takes no arguments, got 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -118,13 +124,38 @@ TEST_F(QorctlTest, CommandLinesItCannotUseExitWithTwo) {
   EXPECT_TRUE(Contains(RunQorctl({"nosuch"}).err, "  check-updates "));
 }
 
-TEST_F(QorctlTest, AMissingLibraryIsNamedWithWhatToTry) {
-  const std::string path = test_agent::BesideTestProgram("rz-no-such-library.dll");
-  const ChildProcess::Result result =
-      RunQorctl({"invoke", "--library=" + path, "echo", "upper", "x"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(Contains(result.err, "cannot load the client library " + path)) << result.err;
-  EXPECT_TRUE(Contains(result.err, "--library=PATH")) << result.err;
+// What the system's loader said, for a file that is missing and for one
+// that is no library.
+TEST_F(QorctlTest, ALibraryThatDoesNotLoadIsNamedWithTheLoadersReason) {
+  const test_agent::ScratchFolder folder("rz qorctl library");
+  const std::string notALibrary = (folder.Path() / "not-a-library.dll").u8string();
+  std::ofstream(std::filesystem::u8path(notALibrary), std::ios::binary) << "no library\n";
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {test_agent::BesideTestProgram("rz-no-such-library.dll"),
+#ifdef _WIN32
+       "(system error 126)"},
+      {notALibrary, "(system error 193)"},
+#else
+       "rz-no-such-library.dll: cannot open shared object file: No such file or directory"},
+      {notALibrary, "not-a-library.dll: file too short"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ChildProcess::Result result =
+        RunQorctl({"invoke", "--library=" + c.path, "echo", "upper", "x"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        Contains(result.err, "cannot load the client library " + c.path + " (the loader says: "))
+        << result.err;
+    EXPECT_TRUE(Contains(result.err, c.reason)) << result.err;
+    // The path stands in the system's text where it has a place for one.
+    EXPECT_FALSE(Contains(result.err, "%1")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "--library=PATH")) << result.err;
+  }
 }
 
 // The version the library carries (its ELF note, its version resource),
@@ -272,6 +303,42 @@ TEST_F(QorctlIdentityTest, RoundTripNeverShowsTheSecrets) {
       EXPECT_FALSE(Contains(text, password)) << text;
     }
   }
+}
+
+// The secrets' variables leave qorctl's environment before anything else
+// happens, whichever the command: the agent that the library starts for it
+// inherits that environment. Here the stand-in agent starts in the
+// reference agent's place and reports the environment it was started with;
+// it answers no call, so the command fails.
+TEST(QorctlSecretsTest, NeverReachTheEnvironmentOfAnAgentItStarts) {
+  const test_agent::PipeFolder pipes;
+  const test_agent::BrokenInstallation installation;
+  std::filesystem::copy_file(
+      std::filesystem::u8path(test_agent::BesideTestProgram(RZ_FAKE_AGENT_NAME)),
+      installation.AgentPath());
+  const std::string pipe = test_agent::ControlPipeName();
+  const test_agent::ScopedVariable launchParameter("zirvo-qor.launchparam", pipe.c_str());
+  const test_agent::ScopedVariable secret("QORCTL_CLIENT_SECRET", "client-secret-7f3a");
+  const test_agent::ScopedVariable password("QORCTL_PROXY_PASSWORD", "proxy-password-9c1e");
+
+  const ChildProcess::Result result = RunQorctl(
+      {"identity", "token", "svc", "ref", "my-client", "user-guid", "service-guid", "scope"});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const std::unique_ptr<fake_agent::Client> agent = fake_agent::Connect(fake_agent::Widen(pipe));
+  ASSERT_NE(agent, nullptr);
+  const std::vector<fake_agent::Text> environment = fake_agent::Values(agent->Report(), "env");
+  const auto defines = [&](const std::string& name) {
+    const fake_agent::Text prefix = fake_agent::Widen(name + "=");
+    for (const fake_agent::Text& variable : environment) {
+      if (variable.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+  };
+  // The agent has the environment qorctl had.
+  EXPECT_TRUE(defines("zirvo-qor.launchparam"));
+  EXPECT_FALSE(defines("QORCTL_CLIENT_SECRET"));
+  EXPECT_FALSE(defines("QORCTL_PROXY_PASSWORD"));
+  EXPECT_TRUE(agent->Quit());
 }
 
 TEST_F(QorctlTest, TerminateCallsBothHalves) {

@@ -21,6 +21,7 @@
 #include "foundation/system/environment.h"
 #include "foundation/system/sys_error.h"
 #include "tools/qorctl/arguments.h"
+#include "tools/qorctl/failure_report.h"
 #include "tools/qorctl/json_writer.h"
 #include "tools/qorctl/progress_display.h"
 #include "tools/qorctl/value_text.h"
@@ -140,6 +141,7 @@ const char* MessageOf(const rzfoundation::base::RZException& failure) {
 
 int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
   rzfoundation::base::AutoReleaseScope pool;
+  const FailureReport report("call", line, out, err);
   Arguments arguments;
   std::string error;
   double timeout = 0;
@@ -147,26 +149,22 @@ int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
                        {{"pipe", true}, {"pipe-name", true}, {"timeout", true}, {"progress", true}},
                        &error) ||
       (arguments.Has("timeout") && !arguments.Seconds("timeout", 0, &timeout, &error))) {
-    std::fprintf(err, "qorctl call: %s; see qorctl call --help\n", error.c_str());
-    return 2;
+    return report.Usage(error);
   }
   const std::string pipe = arguments.Value("pipe", "main");
   const std::string style = arguments.Value("progress", DefaultProgressStyle());
   if (arguments.Operands().empty() || (pipe != "main" && pipe != "control") ||
       (style != "bar" && style != "lines" && style != "none")) {
-    std::fprintf(err, "qorctl call: %s; see qorctl call --help\n",
-                 arguments.Operands().empty() ? "the CALL is missing"
-                                              : "--pipe is main or control, --progress bar, "
-                                                "lines or none");
-    return 2;
+    return report.Usage(arguments.Operands().empty()
+                            ? "the CALL is missing"
+                            : "--pipe is main or control, --progress bar, lines or none");
   }
   const std::string& callName = arguments.Operands()[0];
   ncomm::NCRequest* request = ncomm::NCRequest::Create(data::StringWithUTF8(callName.c_str()));
   request->SetTimeout(timeout);
   for (std::size_t i = 1; i < arguments.Operands().size(); ++i) {
     if (!AddParameter(arguments.Operands()[i], request->GetParams(), &error)) {
-      std::fprintf(err, "qorctl call: %s; see qorctl call --help\n", error.c_str());
-      return 2;
+      return report.Usage(error);
     }
   }
   const std::string pipeName =
@@ -178,7 +176,7 @@ int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
                            err);
   ncomm::NCService* service = ncomm::NCService::Create(
       ncomm::PipeFactory::Create(data::StringWithUTF8(pipeName.c_str())), 1, 0);
-  int status = 1;
+  int status = 0;
   try {
     ncomm::INCResult* result = service->Execute(request, progress);
     progress.Finish();
@@ -189,22 +187,18 @@ int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
     } else {
       WriteLines(result->GetResults(), 0, out);
     }
-    status = 0;
   } catch (const ncomm::NCException& failure) {
     progress.Finish();
-    std::fprintf(err, "qorctl call: the agent answered %s with an error: %s: %s\n",
-                 callName.c_str(),
-                 failure.GetReason() != nullptr ? failure.GetReason()->GetUTF8() : "kUnknown",
-                 MessageOf(failure));
+    status = report.Failure(
+        "the agent answered " + callName + " with an error: " +
+        (failure.GetReason() != nullptr ? failure.GetReason()->GetUTF8() : "kUnknown") + ": " +
+        MessageOf(failure));
   } catch (const rzfoundation::io::RZFileNotFound&) {
-    std::fprintf(err,
-                 "qorctl call: no agent answers on %s: start it or use the library, which "
-                 "launches it\n",
-                 pipeName.c_str());
+    status = report.Failure("no agent answers on " + pipeName +
+                            ": start it or use the library, which launches it");
   } catch (const rzfoundation::base::RZException& failure) {
     progress.Finish();
-    std::fprintf(err, "qorctl call: %s on %s failed: %s\n", callName.c_str(), pipeName.c_str(),
-                 MessageOf(failure));
+    status = report.Failure(callName + " on " + pipeName + " failed: " + MessageOf(failure));
   }
   service->Dispose(false);
   return status;

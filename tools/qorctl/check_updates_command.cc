@@ -24,9 +24,8 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
     call.library.FreeUpdateExtensionsData(&result);
     call.library.Terminate2();
     if (status == 0) return 0;
-    return ReportFailure(call.err, kName,
-                         AgentStatusFailure("CheckForUpdates", status) +
-                             " A failure inside the library has its ERROR line above.");
+    return call.report.Failure(AgentStatusFailure("CheckForUpdates", status) +
+                               " A failure inside the library has its ERROR line above.");
   });
 }
 

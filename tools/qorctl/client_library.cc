@@ -9,6 +9,7 @@
 #include "foundation/data/string_factory.h"
 #include "foundation/system/environment.h"
 #include "platform/win32.h"
+#include "tools/qorctl/loader_message.h"
 
 namespace qorctl {
 namespace {
@@ -83,15 +84,10 @@ bool LoadClientLibrary(const std::string& path, ClientExports* exports, std::str
         reinterpret_cast<LPCWSTR>(data::StringWithUTF8(path.c_str())->GetUTF16()), nullptr, 0);
   }
   if (module == nullptr) {
-    const DWORD code = GetLastError();
-    char detail[96];
-    std::snprintf(detail, sizeof(detail), "%ssystem error %lu",
-                  code == ERROR_MOD_NOT_FOUND ? "it or a library it needs is missing, " : "",
-                  static_cast<unsigned long>(code));
     *error = Describe(
-        "cannot load the client library %s (%s). Build it (cmake --build BUILD --target "
-        "hestalclient) or name it with --library=PATH.",
-        path, detail);
+        "cannot load the client library %s (the loader says: %s). Build it (cmake --build BUILD "
+        "--target hestalclient) or name it with --library=PATH.",
+        path, LoaderMessage(path).c_str());
     return false;
   }
   if (const char* missing = ResolveAll(module, exports)) {

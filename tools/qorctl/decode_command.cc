@@ -10,6 +10,7 @@
 #include "foundation/system/win32_calls.h"
 #include "platform/win32.h"
 #include "tools/qorctl/arguments.h"
+#include "tools/qorctl/failure_report.h"
 #include "tools/qorctl/stream_decoder.h"
 #include "tools/qorctl/tree_output.h"
 
@@ -105,13 +106,12 @@ bool ReadStandardInput(std::string* bytes) {
 }
 
 int Decode(const CommandLine& line, std::FILE* out, std::FILE* err) {
+  const FailureReport report("decode", line, out, err);
   Arguments arguments;
   std::string error;
   if (!arguments.Parse(line.arguments, {{"hex", false}}, &error) ||
       arguments.Operands().size() > 1) {
-    std::fprintf(err, "qorctl decode: %s; see qorctl decode --help\n",
-                 error.empty() ? "one input at most" : error.c_str());
-    return 2;
+    return report.Usage(error.empty() ? "one input at most" : error);
   }
   const std::string path = arguments.Operands().empty() ? "-" : arguments.Operands()[0];
 
@@ -119,23 +119,20 @@ int Decode(const CommandLine& line, std::FILE* out, std::FILE* err) {
   std::string input;
   if (path == "-") {
     if (!ReadStandardInput(&input)) {
-      std::fprintf(err, "qorctl decode: cannot read standard input\n");
-      return 1;
+      return report.Failure("cannot read standard input");
     }
   } else {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     const bool read = file != nullptr && ReadAll(file, &input);
     if (file != nullptr) std::fclose(file);
     if (!read) {
-      std::fprintf(err, "qorctl decode: cannot read %s: check the path\n", path.c_str());
-      return 1;
+      return report.Failure("cannot read " + path + ": check the path");
     }
   }
   std::string bytes;
   if (arguments.Has("hex") || LooksLikeHex(input)) {
     if (!ParseHex(input, &bytes, &error)) {
-      std::fprintf(err, "qorctl decode: %s\n", error.c_str());
-      return 1;
+      return report.Failure(error);
     }
   } else {
     bytes = std::move(input);
@@ -145,8 +142,7 @@ int Decode(const CommandLine& line, std::FILE* out, std::FILE* err) {
       line.json ? CreateJsonTreeOutput(out) : CreateTextTreeOutput(out);
   StreamDecoder decoder(bytes, output.get());
   if (decoder.Decode()) return 0;
-  std::fprintf(err, "qorctl decode: %s\n", decoder.Failure().c_str());
-  return 1;
+  return report.Failure(decoder.Failure());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
                            nullptr};
         StatusData status = {};
         call.library.DispatchEvent(call.arguments.Operands()[0].c_str(), &event, &status);
-        const int code = ReportStatus(call, kName, "DispatchEvent", &status);
+        const int code = ReportStatus(call, "DispatchEvent", &status);
         call.library.Terminate2();
         return code;
       });

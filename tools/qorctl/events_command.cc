@@ -75,7 +75,7 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
         std::string error;
         if (!call.arguments.Integer("count", 1, 0, &count, &error) ||
             !call.arguments.Seconds("timeout", 0, &timeout, &error)) {
-          return ReportUsageError(call.err, kName, error);
+          return call.report.Usage(error);
         }
         EventPrinter printer(call, count);
         EventHandler handler = printer.Handler();
@@ -84,17 +84,15 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
         call.library.FreeStatusData(&status);
         if (status.error != 0) {
           call.library.Terminate2();
-          return ReportFailure(call.err, kName,
-                               "RegisterForEvents failed; see the ERROR line above for why.");
+          return call.report.Failure("RegisterForEvents failed; see the ERROR line above for why.");
         }
         const long printed = printer.Await(timeout);
         // Stops the event thread; no event reaches the printer after it.
         call.library.Terminate2();
         if (count != 0 && printed < count) {
-          return ReportFailure(call.err, kName,
-                               std::to_string(printed) + " of " + std::to_string(count) +
-                                   " events arrived within the time-out; raise --timeout, or "
-                                   "dispatch one (qorctl dispatch SERVICE TYPE APPID).");
+          return call.report.Failure(std::to_string(printed) + " of " + std::to_string(count) +
+                                     " events arrived within the time-out; raise --timeout, or "
+                                     "dispatch one (qorctl dispatch SERVICE TYPE APPID).");
         }
         return 0;
       });

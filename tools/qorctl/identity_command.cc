@@ -11,31 +11,27 @@
 namespace qorctl {
 namespace {
 
-constexpr char kClientSecretVariable[] = "QORCTL_CLIENT_SECRET";
-constexpr char kProxyPasswordVariable[] = "QORCTL_PROXY_PASSWORD";
-
-int ReportMissingSecret(const LibraryCall& call, const char* name, const char* variable) {
-  return ReportUsageError(call.err, name,
-                          std::string("no secret: set ") + variable +
-                              " or write it as the first line of standard input.");
+int ReportMissingSecret(const LibraryCall& call, const char* variable) {
+  return call.report.Usage(std::string("no secret: set ") + variable +
+                           " or write it as the first line of standard input.");
 }
 
 int Connect(const LibraryCall& call) {
   StatusData status = call.library.VUQConnect(call.arguments.Operands()[0].c_str(),
                                               call.arguments.Has("product-cycle"));
-  return ReportStatus(call, "identity connect", "VUQConnect", &status);
+  return ReportStatus(call, "VUQConnect", &status);
 }
 
 int Disconnect(const LibraryCall& call) {
   const auto& operands = call.arguments.Operands();
   StatusData status = call.library.VUQDisconnect(operands[0].c_str(), operands[1].c_str());
-  return ReportStatus(call, "identity disconnect", "VUQDisconnect", &status);
+  return ReportStatus(call, "VUQDisconnect", &status);
 }
 
 int FetchToken(const LibraryCall& call) {
   std::string secret;
   if (!ReadSecret(kClientSecretVariable, &secret)) {
-    return ReportMissingSecret(call, "identity token", kClientSecretVariable);
+    return ReportMissingSecret(call, kClientSecretVariable);
   }
   const auto& operands = call.arguments.Operands();
   StatusData status = call.library.VUQFetchAccessToken(
@@ -48,7 +44,7 @@ int FetchToken(const LibraryCall& call) {
       !call.arguments.Has("show-token")) {
     hidden = "<received, " + std::to_string(std::strlen(status.message)) + " characters>";
   }
-  return ReportStatus(call, "identity token", "VUQFetchAccessToken", &status,
+  return ReportStatus(call, "VUQFetchAccessToken", &status,
                       hidden.empty() ? nullptr : hidden.c_str());
 }
 
@@ -56,19 +52,19 @@ int FetchAccounts(const LibraryCall& call) {
   const auto& operands = call.arguments.Operands();
   StatusData status =
       call.library.VUQFetchAccounts(operands[0].c_str(), operands[1].c_str(), operands[2].c_str());
-  return ReportStatus(call, "identity accounts", "VUQFetchAccounts", &status);
+  return ReportStatus(call, "VUQFetchAccounts", &status);
 }
 
 int SetProxyCredentials(const LibraryCall& call) {
   std::string password;
   if (!ReadSecret(kProxyPasswordVariable, &password)) {
-    return ReportMissingSecret(call, "identity proxy", kProxyPasswordVariable);
+    return ReportMissingSecret(call, kProxyPasswordVariable);
   }
   const auto& operands = call.arguments.Operands();
   StatusData status = call.library.VUQSetProxyCredentials(operands[0].c_str(), operands[1].c_str(),
                                                           password.c_str());
   Erase(&password);
-  return ReportStatus(call, "identity proxy", "VUQSetProxyCredentials", &status);
+  return ReportStatus(call, "VUQSetProxyCredentials", &status);
 }
 
 struct Subcommand {
@@ -88,9 +84,9 @@ const Subcommand kSubcommands[] = {
 };
 
 int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
+  const FailureReport report("identity", line, out, err);
   if (line.arguments.empty()) {
-    return ReportUsageError(err, "identity",
-                            "needs one of connect, disconnect, token, accounts, proxy");
+    return report.Usage("needs one of connect, disconnect, token, accounts, proxy");
   }
   for (const Subcommand& subcommand : kSubcommands) {
     if (line.arguments[0] != subcommand.name) continue;
@@ -103,9 +99,8 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
                             return code;
                           });
   }
-  return ReportUsageError(err, "identity",
-                          "unknown request \"" + line.arguments[0] +
-                              "\"; it is one of connect, disconnect, token, accounts, proxy");
+  return report.Usage("unknown request \"" + line.arguments[0] +
+                      "\"; it is one of connect, disconnect, token, accounts, proxy");
 }
 
 }  // namespace

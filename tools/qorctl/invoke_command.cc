@@ -56,10 +56,9 @@ class AsyncOutcome {
   std::string response_;
 };
 
-int ReportNull(std::FILE* err, const char* call) {
-  return ReportFailure(err, kName,
-                       std::string("the library returned NULL: ") + call +
-                           " failed; see the ERROR line above for why.");
+int ReportNull(const LibraryCall& call, const char* exportName) {
+  return call.report.Failure(std::string("the library returned NULL: ") + exportName +
+                             " failed; see the ERROR line above for why.");
 }
 
 int InvokeNow(const LibraryCall& call) {
@@ -67,7 +66,7 @@ int InvokeNow(const LibraryCall& call) {
   char* response =
       call.library.Invoke(operands[0].c_str(), operands[1].c_str(), operands[2].c_str());
   call.library.Terminate();
-  if (response == nullptr) return ReportNull(call.err, "Invoke");
+  if (response == nullptr) return ReportNull(call, "Invoke");
   if (call.line.json) {
     Record()
         .Text("service", operands[0])
@@ -85,14 +84,14 @@ int InvokeLater(const LibraryCall& call) {
   double timeout;
   std::string error;
   if (!call.arguments.Seconds("timeout", kDefaultTimeout, &timeout, &error)) {
-    return ReportUsageError(call.err, kName, error);
+    return call.report.Usage(error);
   }
   const auto& operands = call.arguments.Operands();
   char* token = call.library.InvokeAsync(&AsyncOutcome::Callback, operands[0].c_str(),
                                          operands[1].c_str(), operands[2].c_str());
   if (token == nullptr) {
     call.library.Terminate();
-    return ReportNull(call.err, "InvokeAsync");
+    return ReportNull(call, "InvokeAsync");
   }
   Record record;
   record.Text("token", token);
@@ -108,7 +107,7 @@ int InvokeLater(const LibraryCall& call) {
     std::snprintf(message, sizeof(message),
                   "no callback within %g seconds; raise --timeout, or see the agent's log.",
                   timeout);
-    return ReportFailure(call.err, kName, message);
+    return call.report.Failure(message);
   }
   record.Write(call.out, call.line.json);
   return 0;

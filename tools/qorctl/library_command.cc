@@ -1,36 +1,41 @@
 #include "tools/qorctl/library_command.h"
 
+#include <memory>
+
+#include "tools/qorctl/error_capture.h"
+
 namespace qorctl {
+namespace {
 
-int ReportUsageError(std::FILE* err, const char* name, const std::string& message) {
-  std::fprintf(err, "qorctl %s: %s\nTry \"qorctl %s --help\".\n", name, message.c_str(), name);
-  return 2;
+std::string OperandCountError(std::size_t wanted, std::size_t given) {
+  const std::string got = ", got " + std::to_string(given);
+  if (wanted == 0) return "takes no arguments" + got;
+  return "needs " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments") + got;
 }
 
-int ReportFailure(std::FILE* err, const char* name, const std::string& message) {
-  std::fprintf(err, "qorctl %s: %s\n", name, message.c_str());
-  return 1;
-}
+}  // namespace
 
 int RunWithLibrary(const char* name, const CommandLine& line, std::vector<OptionSpec> options,
                    std::size_t operandCount, std::FILE* out, std::FILE* err,
                    const std::function<int(const LibraryCall&)>& body) {
+  FailureReport report(name, line, out, err);
   options.push_back({"library", true});
   Arguments arguments;
   std::string error;
-  if (!arguments.Parse(line.arguments, options, &error)) {
-    return ReportUsageError(err, name, error);
-  }
+  if (!arguments.Parse(line.arguments, options, &error)) return report.Usage(error);
   if (arguments.Operands().size() != operandCount) {
-    return ReportUsageError(err, name,
-                            "needs " + std::to_string(operandCount) + " arguments, got " +
-                                std::to_string(arguments.Operands().size()));
+    return report.Usage(OperandCountError(operandCount, arguments.Operands().size()));
+  }
+  std::unique_ptr<StandardErrorCapture> capture;
+  if (line.json) {
+    capture = std::make_unique<StandardErrorCapture>();
+    report.QuoteLibraryErrorsFrom(capture.get());
   }
   ClientExports library;
   if (!LoadClientLibrary(arguments.Value("library", DefaultLibraryPath()), &library, &error)) {
-    return ReportFailure(err, name, error);
+    return report.Failure(error);
   }
-  return body({library, arguments, line, out, err});
+  return body({library, arguments, line, out, err, report});
 }
 
 }  // namespace qorctl

@@ -13,6 +13,7 @@
 #include "tools/qorctl/arguments.h"
 #include "tools/qorctl/client_library.h"
 #include "tools/qorctl/command.h"
+#include "tools/qorctl/failure_report.h"
 
 namespace qorctl {
 
@@ -22,21 +23,19 @@ struct LibraryCall {
   const CommandLine& line;
   std::FILE* out;
   std::FILE* err;
+  // With --json it quotes the ERROR lines that the library logged.
+  const FailureReport& report;
 };
 
 // Reads line against options (--library is added), requires exactly
 // operandCount operands, loads the library and runs body with it, whose
 // result is the exit code. name is the command as the user typed it
 // ("identity token"). A command line it cannot use exits 2, a library that
-// does not load 1.
+// does not load 1. With --json, standard error is captured from the load
+// of the library to the end of body (StandardErrorCapture).
 int RunWithLibrary(const char* name, const CommandLine& line, std::vector<OptionSpec> options,
                    std::size_t operandCount, std::FILE* out, std::FILE* err,
                    const std::function<int(const LibraryCall&)>& body);
-
-// "qorctl NAME: message" and the help hint on err; exit code 2.
-int ReportUsageError(std::FILE* err, const char* name, const std::string& message);
-// "qorctl NAME: message" on err; exit code 1.
-int ReportFailure(std::FILE* err, const char* name, const std::string& message);
 
 }  // namespace qorctl
 

@@ -15,8 +15,10 @@
 #include "tools/qorctl/decode_command.h"
 #include "tools/qorctl/dispatch_command.h"
 #include "tools/qorctl/events_command.h"
+#include "tools/qorctl/failure_report.h"
 #include "tools/qorctl/identity_command.h"
 #include "tools/qorctl/invoke_command.h"
+#include "tools/qorctl/secret_input.h"
 #include "tools/qorctl/terminate_command.h"
 #include "tools/qorctl/version_command.h"
 
@@ -72,6 +74,7 @@ std::vector<std::string> Arguments() {
 }  // namespace
 
 int main() {
+  qorctl::TakeSecretsFromEnvironment();
   std::vector<std::string> arguments = Arguments();
   // --json and --help mean the same to every command, up to a "--" after
   // which everything is an operand.
@@ -90,12 +93,16 @@ int main() {
   }
   if (line.arguments.empty()) {
     PrintUsage(help ? stdout : stderr);
-    return help ? 0 : 2;
+    if (help) return 0;
+    if (line.json) qorctl::WriteFailureObject(stdout, nullptr, "no command", nullptr, 2);
+    return 2;
   }
   const qorctl::Command* command = Find(line.arguments[0]);
   if (command == nullptr) {
-    std::fprintf(stderr, "qorctl: unknown command \"%s\"\n\n", line.arguments[0].c_str());
+    const std::string failure = "unknown command \"" + line.arguments[0] + "\"";
+    std::fprintf(stderr, "qorctl: %s\n\n", failure.c_str());
     PrintUsage(stderr);
+    if (line.json) qorctl::WriteFailureObject(stdout, nullptr, failure, nullptr, 2);
     return 2;
   }
   line.arguments.erase(line.arguments.begin());

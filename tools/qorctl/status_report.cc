@@ -9,8 +9,8 @@ std::string AgentStatusFailure(const char* exportName, int status) {
          std::to_string(status) + "; its message says why.";
 }
 
-int ReportStatus(const LibraryCall& call, const char* name, const char* exportName,
-                 StatusData* status, const char* shownMessage) {
+int ReportStatus(const LibraryCall& call, const char* exportName, StatusData* status,
+                 const char* shownMessage) {
   Record()
       .Number("status", status->status)
       .Text("message", shownMessage != nullptr ? shownMessage : status->message)
@@ -18,12 +18,11 @@ int ReportStatus(const LibraryCall& call, const char* name, const char* exportNa
       .Write(call.out, call.line.json);
   call.library.FreeStatusData(status);
   if (status->error != 0) {
-    return ReportFailure(
-        call.err, name,
-        std::string(exportName) + " failed inside the library; see the ERROR line above for why.");
+    return call.report.Failure(std::string(exportName) +
+                               " failed inside the library; see the ERROR line above for why.");
   }
   if (status->status != 0) {
-    return ReportFailure(call.err, name, AgentStatusFailure(exportName, status->status));
+    return call.report.Failure(AgentStatusFailure(exportName, status->status));
   }
   return 0;
 }

@@ -9,10 +9,9 @@ namespace qorctl {
 
 // Prints status, message (message as shown, when not null, in its place)
 // and error, then frees the record. 0 when the call went through with
-// status 0, else 1 with what failed on err. name is the command,
-// exportName the export.
-int ReportStatus(const LibraryCall& call, const char* name, const char* exportName,
-                 StatusData* status, const char* shownMessage = nullptr);
+// status 0, else 1 with what failed reported. exportName is the export.
+int ReportStatus(const LibraryCall& call, const char* exportName, StatusData* status,
+                 const char* shownMessage = nullptr);
 
 // What a status other than 0 means here, for the failure message.
 std::string AgentStatusFailure(const char* exportName, int status);

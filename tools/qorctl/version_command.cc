@@ -15,7 +15,7 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
     LibraryIdentity identity;
     std::string error;
     if (!IdentifyLibrary(reinterpret_cast<const void*>(call.library.Invoke), &identity, &error)) {
-      return ReportFailure(call.err, kName, error);
+      return call.report.Failure(error);
     }
     Record()
         .Text("qorctl", HESTALCLIENT_VERSION_STRING)
