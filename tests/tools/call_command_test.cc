@@ -172,6 +172,17 @@ TEST_F(CallCommandTest, ReportsTheAgentsErrorWithItsReason) {
             "qorctl call: the agent answered qor.ping with an error: kNotFound: no such service\n");
 }
 
+TEST_F(CallCommandTest, WithJsonReportsAFailureAsAnObjectToo) {
+  Serve({Error("kNotFound", "no such service")});
+  const Outcome outcome = RunCall(Call({"qor.ping"}), true);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "{\"command\":\"call\",\"failure\":\"the agent answered qor.ping with an error: "
+            "kNotFound: no such service\",\"libraryError\":null,\"exitCode\":1}\n");
+  EXPECT_EQ(outcome.err,
+            "qorctl call: the agent answered qor.ping with an error: kNotFound: no such service\n");
+}
+
 TEST_F(CallCommandTest, ReportsAnAbsentAgentWithoutLaunchingOne) {
   const Outcome outcome = RunCall(Call({"qor.ping"}));
   EXPECT_EQ(outcome.status, 1);

@@ -89,6 +89,18 @@ TEST_F(DecodeCommandTest, PrintsWhatCameBeforeAMalformedByte) {
             "2 more bytes\n");
 }
 
+// The document says where the stream broke; the failure object follows.
+TEST_F(DecodeCommandTest, WithJsonEndsAMalformedStreamWithTheFailureObject) {
+  const Outcome outcome = Run({File("00 00 00 01 00 00")}, true);
+  EXPECT_EQ(outcome.status, 1);
+  const std::string failure =
+      "the stream ends at offset 6 inside the int32 at offset 0: expected 2 more bytes";
+  EXPECT_EQ(outcome.out.substr(outcome.out.find('\n') + 1),
+            "{\"command\":\"decode\",\"failure\":\"" + failure +
+                "\",\"libraryError\":null,\"exitCode\":1}\n");
+  EXPECT_EQ(outcome.err, "qorctl decode: " + failure + "\n");
+}
+
 TEST_F(DecodeCommandTest, ReportsAFileItCannotRead) {
   const Outcome outcome = Run({path_ + ".missing"});
   EXPECT_EQ(outcome.status, 1);

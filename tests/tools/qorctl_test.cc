@@ -3,10 +3,12 @@
 // the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/base/ref.h"
@@ -22,6 +24,8 @@
 #include "support/scratch_folder.h"
 #include "support/user_pipes.h"
 #include "support/wait.h"
+#include "tools/captured_stream.h"
+#include "tools/qorctl/failure_report.h"
 
 namespace {
 
@@ -77,10 +81,80 @@ class QorctlTest : public test_agent::ReferenceAgentTest {
 // The agent that qorctl's first process starts must still run when the
 // test's own connection reaches it after that process has ended, on however
 // slow a machine: it idles three seconds.
-class QorctlIdentityTest : public QorctlTest {
+class QorctlKeptAgentTest : public QorctlTest {
  protected:
-  QorctlIdentityTest() : QorctlTest(3) {}
+  QorctlKeptAgentTest() : QorctlTest(3) {}
 };
+
+// The lines of text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (std::string::size_type end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The names in the list of commands of "qorctl --help".
+std::vector<std::string> CommandNames(const std::string& overview) {
+  std::vector<std::string> names;
+  bool inList = false;
+  for (const std::string& line : Lines(overview)) {
+    if (line == "commands:") {
+      inList = true;
+    } else if (inList && line.rfind("  ", 0) == 0) {
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    } else if (inList) {
+      break;
+    }
+  }
+  return names;
+}
+
+// The command lines of a help text's examples (command.h), split as a
+// shell splits them, double quotes and all.
+std::vector<std::vector<std::string>> Examples(const std::string& help) {
+  std::vector<std::string> texts;
+  bool inExamples = false;
+  for (std::string line : Lines(help)) {
+    if (line.rfind("example: ", 0) == 0) {
+      inExamples = true;
+      line.erase(0, 9);
+    }
+    if (!inExamples) continue;
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.rfind("qorctl ", 0) == 0) {
+      texts.push_back(line);
+    } else if (!line.empty() && !texts.empty()) {
+      texts.back() += " " + line;
+    }
+  }
+  std::vector<std::vector<std::string>> examples;
+  for (const std::string& text : texts) {
+    std::vector<std::string> words;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') {
+        quoted = !quoted;
+        if (!inWord) words.emplace_back();
+        inWord = true;
+      } else if (c == ' ' && !quoted) {
+        inWord = false;
+      } else {
+        if (!inWord) words.emplace_back();
+        inWord = true;
+        words.back() += c;
+      }
+    }
+    words.erase(words.begin());  // "qorctl"
+    examples.push_back(words);
+  }
+  return examples;
+}
 
 TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
   const ChildProcess::Result overview = RunQorctl({"--help"});
@@ -93,6 +167,40 @@ TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
     EXPECT_EQ(help.exitCode, 0) << help.err;
     EXPECT_EQ(help.out.rfind(std::string("usage: qorctl ") + name, 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+  }
+}
+
+// Each example of each help text, as written, against the reference agent
+// of the test; "call" reaches only an agent that runs, so the test keeps
+// one running from the start.
+TEST_F(QorctlKeptAgentTest, EveryExampleOfTheHelpTextsWorks) {
+  const ChildProcess::Result started = RunQorctl({"invoke", "echo", "echo", "start"});
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+  AgentKeptRunning kept;
+  const ChildProcess::Result overview = RunQorctl({"--help"});
+  const std::vector<std::string> names = CommandNames(overview.out);
+  EXPECT_GE(names.size(), 9u) << overview.out;
+  std::vector<std::pair<std::string, std::string>> helps = {{"", overview.out}};
+  for (const std::string& name : names) helps.emplace_back(name, RunQorctl({name, "--help"}).out);
+  std::vector<std::string> withExamples;
+  for (const auto& [name, help] : helps) {
+    for (const std::vector<std::string>& example : Examples(help)) {
+      std::string shown = "qorctl";
+      for (const std::string& word : example) shown += " " + word;
+      SCOPED_TRACE(shown);
+      // A command's help shows that command.
+      if (!name.empty()) {
+        EXPECT_EQ(example.front(), name);
+      }
+      const ChildProcess::Result result = RunQorctl(example);
+      EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+      withExamples.push_back(name);
+    }
+  }
+  // Those that the test has always found.
+  for (const char* name : {"invoke", "events", "dispatch", "check-updates", "identity", "call"}) {
+    EXPECT_NE(std::find(withExamples.begin(), withExamples.end(), name), withExamples.end())
+        << name;
   }
 }
 
@@ -211,6 +319,85 @@ TEST_F(QorctlTest, AFailedInvokeExitsWithOneAndPointsAtTheLibrarysError) {
       << result.err;
 }
 
+// With --json a failure ends standard output with one JSON object: the
+// message that standard error shows (which stays as it was), the last
+// ERROR line that the library logged before it, as logged, and the exit
+// code.
+TEST_F(QorctlTest, WithJsonAFailureEndsTheOutputWithAnObjectThatSaysWhatFailed) {
+  const test_agent::ScratchFolder folder("rz qorctl json");
+  const std::string missing = (folder.Path() / "missing").u8string();
+  const struct {
+    std::vector<std::string> arguments;
+    const char* command;  // null for qorctl's own failures
+    int exitCode;
+    const char* failure;
+    // Part of the library's ERROR line; null when it logs none.
+    const char* libraryError;
+  } cases[] = {
+      {{"invoke", "--json", "echo2", "upper", "x"},
+       "invoke",
+       1,
+       "the library returned NULL: Invoke failed; see the ERROR line above for why.",
+       ": ERROR rzfoundation::ncomm::NCException: Unknown service \"echo2\""},
+      {{"invoke", "--json", "echo", "fail", "on purpose"},
+       "invoke",
+       1,
+       "the library returned NULL: Invoke failed",
+       ": ERROR rzfoundation::ncomm::NCException: on purpose"},
+      {{"invoke", "--json", "--library=" + missing, "echo", "upper", "x"},
+       "invoke",
+       1,
+       "cannot load the client library ",
+       nullptr},
+      {{"identity", "accounts", "svc", "no-such-reference", "client", "--json"},
+       "identity accounts",
+       1,
+       "the agent answered VUQFetchAccounts with status 1",
+       nullptr},
+      {{"events", "svc", "--json", "--count", "1", "--timeout", "0.1"},
+       "events",
+       1,
+       "0 of 1 events arrived within the time-out",
+       nullptr},
+      {{"invoke", "--json", "echo", "upper"}, "invoke", 2, "needs 3 arguments, got 2", nullptr},
+      {{"identity", "--json"}, "identity", 2, "needs one of connect", nullptr},
+      {{"--json", "nosuch"}, nullptr, 2, "unknown command \"nosuch\"", nullptr},
+      {{"call", "--json", "--pipe-name=\\\\.\\pipe\\rz-qorctl-nobody", "qor.ping"},
+       "call",
+       1,
+       "no agent answers on \\\\.\\pipe\\rz-qorctl-nobody",
+       nullptr},
+      {{"decode", "--json", missing}, "decode", 1, "cannot read ", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.failure);
+    const ChildProcess::Result result = RunQorctl(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    // The message and the ERROR line as standard error has them.
+    const std::string prefix =
+        c.command != nullptr ? std::string("qorctl ") + c.command + ": " : std::string("qorctl: ");
+    std::string message;
+    std::string libraryError;
+    for (const std::string& line : Lines(result.err)) {
+      if (line.rfind(prefix, 0) == 0) {
+        message = line.substr(prefix.size());
+        break;
+      }
+      if (Contains(line, " : ERROR ")) libraryError = line;
+    }
+    EXPECT_EQ(message.rfind(c.failure, 0), 0u) << result.err;
+    if (c.libraryError != nullptr) {
+      EXPECT_TRUE(Contains(libraryError, c.libraryError)) << result.err;
+    }
+    qorctl::CapturedStream expected;
+    qorctl::WriteFailureObject(expected.File(), c.command, message,
+                               libraryError.empty() ? nullptr : libraryError.c_str(), c.exitCode);
+    const std::vector<std::string> out = Lines(result.out);
+    ASSERT_FALSE(out.empty()) << result.err;
+    EXPECT_EQ(out.back() + "\n", expected.Text());
+  }
+}
+
 TEST_F(QorctlTest, AnAgentThatCannotBeStartedIsReported) {
   const std::filesystem::path empty = std::filesystem::temp_directory_path() / "rz-qorctl-no-agent";
   std::filesystem::create_directories(empty);
@@ -253,7 +440,7 @@ TEST_F(QorctlTest, CheckUpdatesPrintsTheNewEtag) {
   EXPECT_TRUE(Contains(result.out, "\nstatus: 0\n")) << result.out;
 }
 
-TEST_F(QorctlIdentityTest, RoundTripNeverShowsTheSecrets) {
+TEST_F(QorctlKeptAgentTest, RoundTripNeverShowsTheSecrets) {
   const std::string secret = "client-secret-7f3a";
   const std::string password = "proxy-password-9c1e";
   ChildProcess::Result connected = RunQorctl({"identity", "connect", "svc", "--json"});

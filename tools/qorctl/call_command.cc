@@ -63,7 +63,9 @@ const char kHelp[] =
     "An error the agent answers with ends the command with exit code 1 and\n"
     "its reason and text.\n"
     "\n"
-    "example: qorctl call qor.invoke qor.serviceId=alpha qor.function=run qor.request=x\n";
+    "example: qorctl call qor.invoke qor.serviceId=echo qor.function=upper qor.request=hi\n"
+    "         qorctl call --progress lines qor.invoke qor.serviceId=echo\n"
+    "                     qor.function=progress qor.request=3\n";
 
 const char kMainPipeBase[] = "com.zirvo.qor-QX5";
 const char kControlPipeBase[] = "com.zirvo.qor.ctrl-QX5";

@@ -24,7 +24,11 @@ struct Command {
   const char* name;
   // One line for the command list.
   const char* summary;
-  // The whole text of "qorctl NAME --help".
+  // The whole text of "qorctl NAME --help". It may end with examples, from
+  // a line that starts "example: " on: each line that begins with "qorctl"
+  // there begins one, and other lines continue it. Every example works as
+  // written, double quotes and all, against the reference agent (the tools
+  // tests run each).
   const char* help;
   CommandFunction run;
 };

@@ -118,7 +118,10 @@ const Command kEventsCommand = {
     "                 in the library folder of its installation)\n"
     "  --json         one JSON object per event, one a line\n"
     "\n"
-    "example: qorctl events my-service --count 1 --timeout 30\n",
+    "In another shell, \"qorctl dispatch my-service greeting my-app\" sends one;\n"
+    "the agent queues events for a registration once it has polled.\n"
+    "\n"
+    "example: qorctl events my-service --timeout 5\n",
     Run};
 
 }  // namespace qorctl

@@ -122,7 +122,8 @@ const Command kIdentityCommand = {
     "Secrets never come from the command line and are never printed: token\n"
     "reads the client secret from QORCTL_CLIENT_SECRET, else from the first line\n"
     "of standard input; proxy reads the password from QORCTL_PROXY_PASSWORD,\n"
-    "else likewise. token prints the token's length only, unless --show-token.\n"
+    "else likewise. token prints the token's length only, unless --show-token:\n"
+    "  printf '%s\\n' \"$SECRET\" | qorctl identity token SERVICE REF CLIENT_ID ...\n"
     "\n"
     "Exit code 1 when the call fails inside the library (error 1, with the\n"
     "library's ERROR line on standard error) or the agent answers a status\n"
@@ -134,9 +135,7 @@ const Command kIdentityCommand = {
     "                  in the library folder of its installation)\n"
     "  --json          one JSON object\n"
     "\n"
-    "example: qorctl identity connect my-service\n"
-    "         printf '%s\\n' \"$SECRET\" |\n"
-    "           qorctl identity token my-service REF my-client user-guid service-guid scope\n",
+    "example: qorctl identity connect my-service\n",
     Run};
 
 }  // namespace qorctl

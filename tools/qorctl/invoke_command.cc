@@ -141,7 +141,21 @@ const Command kInvokeCommand = {
     "                 in the library folder of its installation)\n"
     "  --json         one JSON object\n"
     "\n"
-    "example: qorctl invoke echo upper \"hello, agent\"\n",
+    "The reference agent has one service, echo, whose functions work on the\n"
+    "request text:\n"
+    "  echo      the request unchanged\n"
+    "  upper     the request with its ASCII letters in upper case\n"
+    "  reverse   the request's characters in reverse order\n"
+    "  progress  for a request of N (0 to 1000), N progress reports \"Step i of\n"
+    "            N\", then the response \"Completed N steps\"\n"
+    "  fail      an error with the reason kRequestedFailure and the request as\n"
+    "            its text, so that the call returns NULL\n"
+    "  crash     no answer: the agent ends at once, as if it had been killed\n"
+    "Another service or function is an error: kUnknownService, kUnknownFunction.\n"
+    "\n"
+    "example: qorctl invoke echo upper \"hello, agent\"\n"
+    "         qorctl invoke --async echo reverse stressed\n"
+    "         qorctl invoke echo progress 3\n",
     Run};
 
 }  // namespace qorctl
