@@ -16,18 +16,24 @@ void WriteFailureObject(std::FILE* out, const char* command, const std::string& 
 }
 
 int FailureReport::Usage(const std::string& message) const {
+  const std::string libraryError = LibraryError();
   std::fprintf(err_, "qorctl %s: %s\nTry \"qorctl %s --help\".\n", name_, message.c_str(), name_);
-  return Quote(message, 2);
+  return Quote(message, libraryError, 2);
 }
 
 int FailureReport::Failure(const std::string& message) const {
+  const std::string libraryError = LibraryError();
   std::fprintf(err_, "qorctl %s: %s\n", name_, message.c_str());
-  return Quote(message, 1);
+  return Quote(message, libraryError, 1);
 }
 
-int FailureReport::Quote(const std::string& message, int exitCode) const {
+std::string FailureReport::LibraryError() const {
+  return json_ && capture_ != nullptr ? capture_->LastErrorLine() : "";
+}
+
+int FailureReport::Quote(const std::string& message, const std::string& libraryError,
+                         int exitCode) const {
   if (json_) {
-    const std::string libraryError = capture_ != nullptr ? capture_->LastErrorLine() : "";
     WriteFailureObject(out_, name_, message, libraryError.empty() ? nullptr : libraryError.c_str(),
                        exitCode);
   }

@@ -37,8 +37,12 @@ class FailureReport {
   void QuoteLibraryErrorsFrom(StandardErrorCapture* capture) { capture_ = capture; }
 
  private:
+  // The last ERROR line so far, taken before the report's own line goes
+  // to standard error, so that it is the one that standard error shows
+  // above that line; empty without --json.
+  std::string LibraryError() const;
   // With --json, the object; exitCode.
-  int Quote(const std::string& message, int exitCode) const;
+  int Quote(const std::string& message, const std::string& libraryError, int exitCode) const;
 
   const char* const name_;
   const bool json_;
