@@ -6,7 +6,7 @@ namespace qorctl {
 namespace {
 
 // How soon a piece written to standard error is seen where it went before.
-constexpr auto kCopyInterval = std::chrono::milliseconds(20);
+constexpr auto kCopyInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 

@@ -124,6 +124,8 @@ const Command kIdentityCommand = {
     "of standard input; proxy reads the password from QORCTL_PROXY_PASSWORD,\n"
     "else likewise. token prints the token's length only, unless --show-token:\n"
     "  printf '%s\\n' \"$SECRET\" | qorctl identity token SERVICE REF CLIENT_ID ...\n"
+    "qorctl takes both variables out of its environment as it starts, so that\n"
+    "an agent the library starts for it never inherits them.\n"
     "\n"
     "Exit code 1 when the call fails inside the library (error 1, with the\n"
     "library's ERROR line on standard error) or the agent answers a status\n"
