@@ -407,6 +407,25 @@ TEST_F(QorctlTest, AnAgentThatCannotBeStartedIsReported) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(Contains(result.err, "ShellExecuteEx")) << result.err;
   EXPECT_TRUE(Contains(result.err, "the library returned NULL")) << result.err;
+
+  // The calls that report in a record: it comes first, then the failure,
+  // whose object quotes the library's line.
+  const std::vector<std::string> commands[] = {
+      {"check-updates", "svc", "https://updates.invalid/feed", "old", "--json"},
+      {"dispatch", "svc", "type", "app", "--json"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments.front());
+    const ChildProcess::Result failed = RunQorctl(arguments);
+    EXPECT_EQ(failed.exitCode, 1);
+    const std::vector<std::string> out = Lines(failed.out);
+    ASSERT_EQ(out.size(), 2u) << failed.out;
+    EXPECT_EQ(out.back().rfind("{\"command\":\"" + arguments.front() + "\",\"failure\":", 0), 0u)
+        << out.back();
+    EXPECT_TRUE(Contains(out.back(), "\"libraryError\":\"")) << out.back();
+    EXPECT_TRUE(Contains(out.back(), "ShellExecuteEx")) << out.back();
+    EXPECT_TRUE(Contains(out.back(), ",\"exitCode\":1}")) << out.back();
+  }
 }
 
 TEST_F(QorctlTest, ADispatchedEventReachesTheEventsOfAnotherProcess) {
