@@ -35,7 +35,7 @@ int RunWithLibrary(const char* name, const CommandLine& line, std::vector<Option
   if (!LoadClientLibrary(arguments.Value("library", DefaultLibraryPath()), &library, &error)) {
     return report.Failure(error);
   }
-  return body({library, arguments, line, out, err, report});
+  return body({library, arguments, line, out, report});
 }
 
 }  // namespace qorctl

@@ -22,8 +22,7 @@ struct LibraryCall {
   const Arguments& arguments;
   const CommandLine& line;
   std::FILE* out;
-  std::FILE* err;
-  // With --json it quotes the ERROR lines that the library logged.
+  // Failures go through it; with --json it quotes the library's ERROR line.
   const FailureReport& report;
 };
 
