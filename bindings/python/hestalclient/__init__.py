@@ -189,6 +189,8 @@ class _Registration:
     def __init__(self, client: Client, service: str, function: EventFunction) -> None:
         self._client = client
         self._service = service
+        # Set to None once, by terminate2 or the stream's close, while the
+        # event thread reads it: one attribute store, whole under the GIL.
         self.function: Optional[EventFunction] = function
         self.c_callback = _native.EventCallback(self)
 
@@ -544,9 +546,12 @@ class Client:
         if registered:
             self.terminate2()
         with self._pending_lock:
-            if self._pending:
-                self._library.Terminate()
-            self._pending_lock.wait_for(lambda: not self._pending)
+            waiting = bool(self._pending)
+        if waiting:
+            # Cuts the calls; each callback then comes at once.
+            self._library.Terminate()
+            with self._pending_lock:
+                self._pending_lock.wait_for(lambda: not self._pending)
 
 
 _clients_lock = threading.Lock()

@@ -4,14 +4,16 @@ session until Terminate2, which is final."""
 
 from __future__ import annotations
 
+import subprocess
 import sys
+import textwrap
 import threading
 from typing import Callable, List
 
 import pytest
 
 import hestalclient
-from conftest import PATIENCE, wait_until
+from conftest import PATIENCE, AgentFolder, wait_until
 
 pytestmark = pytest.mark.own_process
 
@@ -110,3 +112,22 @@ def test_terminate2_is_final_for_the_control_calls(
     assert capfd.readouterr().err.count("RZIllegalState: Tried to aquire CtrlService") == 4
     # The main pipe's calls work on.
     assert client.invoke("echo", "echo", "after") == "after"
+
+
+def test_a_process_exits_with_a_registration_and_a_call_under_way(
+    agent: AgentFolder,
+) -> None:
+    # At exit the package ends the event thread and waits for the callback
+    # of the call, so that neither calls into an interpreter going away.
+    script = textwrap.dedent(
+        """
+        import hestalclient
+        hestalclient.register_for_events("exiting", print)
+        hestalclient.invoke_async("echo", "progress", "1000")
+        """
+    )
+    run = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, timeout=PATIENCE
+    )
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
