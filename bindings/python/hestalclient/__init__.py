@@ -60,13 +60,15 @@ from __future__ import annotations
 
 import atexit
 import ctypes
+import functools
+import inspect
 import os
 import queue
 import threading
 from concurrent.futures import Future
 from dataclasses import dataclass, field
 from html import unescape
-from typing import Callable, Dict, Iterator, List, Optional, Union
+from typing import Callable, Concatenate, Dict, Iterator, List, Optional, ParamSpec, TypeVar, Union
 
 from hestalclient import _native
 from hestalclient._native import LIBRARY_NAME, LIBRARY_VARIABLE, LibraryNotFoundError
@@ -178,6 +180,8 @@ def _envelope_reason(response: str) -> Optional[str]:
 
 
 EventFunction = Callable[[Event], None]
+_P = ParamSpec("_P")
+_R = TypeVar("_R")
 
 
 class _Registration:
@@ -585,88 +589,34 @@ def _default() -> Client:
     return load()
 
 
-def invoke(service: str, function: str, request: str) -> str:
-    """Client.invoke of the first loaded library."""
-    return _default().invoke(service, function, request)
+def _of_first(method: Callable[Concatenate[Client, _P], _R]) -> Callable[_P, _R]:
+    """method as a function of the module, on the first loaded library,
+    with the method's name, documentation and signature less self."""
 
+    @functools.wraps(method)
+    def call(*args: _P.args, **kwargs: _P.kwargs) -> _R:
+        return method(_default(), *args, **kwargs)
 
-def invoke_async(service: str, function: str, request: str) -> InvokeFuture:
-    """Client.invoke_async of the first loaded library."""
-    return _default().invoke_async(service, function, request)
-
-
-def terminate() -> None:
-    """Client.terminate of the first loaded library."""
-    _default().terminate()
-
-
-def terminate2() -> None:
-    """Client.terminate2 of the first loaded library."""
-    _default().terminate2()
-
-
-def register_for_events(service: str, callback: EventFunction) -> None:
-    """Client.register_for_events of the first loaded library."""
-    _default().register_for_events(service, callback)
-
-
-def events(service: str, timeout: Optional[float] = None) -> EventStream:
-    """Client.events of the first loaded library."""
-    return _default().events(service, timeout)
-
-
-def dispatch_event(
-    service: str,
-    type: str,
-    appid: str,
-    extensionid: Optional[str] = None,
-    data: Optional[str] = None,
-) -> Status:
-    """Client.dispatch_event of the first loaded library."""
-    return _default().dispatch_event(service, type, appid, extensionid, data)
-
-
-def check_for_updates(service: str, url: str, etag: str) -> UpdateInfo:
-    """Client.check_for_updates of the first loaded library."""
-    return _default().check_for_updates(service, url, etag)
-
-
-def connect(service: str, flag: bool) -> Status:
-    """Client.connect of the first loaded library."""
-    return _default().connect(service, flag)
-
-
-def disconnect(service: str, vuq_ref: str) -> Status:
-    """Client.disconnect of the first loaded library."""
-    return _default().disconnect(service, vuq_ref)
-
-
-def fetch_access_token(
-    service: str,
-    vuq_ref: str,
-    client_id: str,
-    client_secret: str,
-    user_account_guid: str,
-    service_account_guid: str,
-    vuq_scope: str,
-) -> Status:
-    """Client.fetch_access_token of the first loaded library."""
-    return _default().fetch_access_token(
-        service,
-        vuq_ref,
-        client_id,
-        client_secret,
-        user_account_guid,
-        service_account_guid,
-        vuq_scope,
+    call.__qualname__ = method.__name__
+    signature = inspect.signature(method)
+    setattr(
+        call,
+        "__signature__",
+        signature.replace(parameters=list(signature.parameters.values())[1:]),
     )
+    return call
 
 
-def fetch_accounts(service: str, vuq_ref: str, client_id: str) -> Status:
-    """Client.fetch_accounts of the first loaded library."""
-    return _default().fetch_accounts(service, vuq_ref, client_id)
-
-
-def set_proxy_credentials(service: str, user_name: str, password: str) -> Status:
-    """Client.set_proxy_credentials of the first loaded library."""
-    return _default().set_proxy_credentials(service, user_name, password)
+invoke = _of_first(Client.invoke)
+invoke_async = _of_first(Client.invoke_async)
+terminate = _of_first(Client.terminate)
+terminate2 = _of_first(Client.terminate2)
+register_for_events = _of_first(Client.register_for_events)
+events = _of_first(Client.events)
+dispatch_event = _of_first(Client.dispatch_event)
+check_for_updates = _of_first(Client.check_for_updates)
+connect = _of_first(Client.connect)
+disconnect = _of_first(Client.disconnect)
+fetch_access_token = _of_first(Client.fetch_access_token)
+fetch_accounts = _of_first(Client.fetch_accounts)
+set_proxy_credentials = _of_first(Client.set_proxy_credentials)

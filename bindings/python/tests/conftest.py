@@ -20,7 +20,7 @@ import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Callable, Iterator, Optional
+from typing import IO, Callable, Dict, Iterator, Optional, Tuple
 
 import pytest
 
@@ -123,33 +123,54 @@ def client(agent: AgentFolder) -> Iterator[hestalclient.Client]:
     loaded.terminate()
 
 
-def pytest_pyfunc_call(pyfuncitem: pytest.Function) -> Optional[bool]:
-    """Runs an own_process test in a pytest of its own, unless this is that
-    process."""
-    if pyfuncitem.get_closest_marker("own_process") is None:
-        return None
-    if os.environ.get(_INNER) == pyfuncitem.nodeid:
-        return None
-    run = subprocess.run(
-        [
-            sys.executable,
-            "-m",
-            "pytest",
-            "-q",
-            "-p",
-            "no:cacheprovider",
-            "--rootdir",
-            str(pyfuncitem.config.rootpath),
-            f"{pyfuncitem.path}::{pyfuncitem.name}",
-        ],
-        env={**os.environ, _INNER: pyfuncitem.nodeid},
-        capture_output=True,
-        text=True,
-        timeout=4 * PATIENCE,
-    )
-    if run.returncode != 0:
-        pytest.fail(
-            f"{pyfuncitem.nodeid} failed in its own process:\n{run.stdout}\n{run.stderr}",
-            pytrace=False,
+# The processes of the own_process tests, started all at once when the
+# tests have been collected, by node id; their output goes to files, read
+# when each has ended.
+_processes: Dict[str, Tuple["subprocess.Popen[bytes]", IO[bytes]]] = {}
+
+
+def _runs_in_own_process(item: pytest.Item) -> bool:
+    return item.get_closest_marker("own_process") is not None and os.environ.get(_INNER) is None
+
+
+def pytest_collection_finish(session: pytest.Session) -> None:
+    for item in session.items:
+        if not _runs_in_own_process(item) or not isinstance(item, pytest.Function):
+            continue
+        output = tempfile.TemporaryFile()
+        process = subprocess.Popen(
+            [
+                sys.executable,
+                "-m",
+                "pytest",
+                "-q",
+                "-p",
+                "no:cacheprovider",
+                "--rootdir",
+                str(item.config.rootpath),
+                f"{item.path}::{item.name}",
+            ],
+            env={**os.environ, _INNER: item.nodeid},
+            stdout=output,
+            stderr=subprocess.STDOUT,
         )
+        _processes[item.nodeid] = (process, output)
+
+
+def pytest_pyfunc_call(pyfuncitem: pytest.Function) -> Optional[bool]:
+    """The outcome of an own_process test's process, in place of the test;
+    in that process, the test."""
+    if not _runs_in_own_process(pyfuncitem):
+        return None
+    process, output = _processes.pop(pyfuncitem.nodeid)
+    with output:
+        try:
+            process.wait(4 * PATIENCE)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        output.seek(0)
+        text = output.read().decode(errors="replace")
+    if process.returncode != 0:
+        pytest.fail(f"{pyfuncitem.nodeid} failed in its own process:\n{text}", pytrace=False)
     return True
