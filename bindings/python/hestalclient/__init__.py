@@ -190,9 +190,10 @@ class _Registration:
     C callback of a registration after Terminate2 for the rest of a poll, so
     the Client keeps every registration, C callback included, for good."""
 
-    def __init__(self, client: Client, service: str, function: EventFunction) -> None:
-        self._client = client
-        self._service = service
+    def __init__(self, library: ctypes.CDLL, service: str, function: EventFunction) -> None:
+        self._library = library
+        # What reports of an exception the function raised name.
+        self._description = f"<hestalclient event callback {function!r} for {service!r}>"
         # Set to None once, by terminate2 or the stream's close, while the
         # event thread reads it: one attribute store, whole under the GIL.
         self.function: Optional[EventFunction] = function
@@ -212,13 +213,13 @@ class _Registration:
                 poll_message=_native.decode(fields.message),
             )
         finally:
-            self._client._library.FreeEventData(record)
+            self._library.FreeEventData(record)
         function = self.function
         if function is not None:
             function(event)
 
     def __repr__(self) -> str:
-        return f"<hestalclient event callback {self.function!r} for {self._service!r}>"
+        return self._description
 
 
 class EventStream(Iterator[Event]):
@@ -363,13 +364,13 @@ class Client:
         dispatched before that may not come. Several registrations of one
         process poll as one session, whose events each reach one of them.
         Raises HestalError when no thread started."""
-        self._register(service, _Registration(self, service, callback))
+        self._register(service, _Registration(self._library, service, callback))
 
     def events(self, service: str, timeout: Optional[float] = None) -> EventStream:
         """Registers for the events of service (as ``register_for_events``)
         and returns them as an iterator; see EventStream."""
         stream = EventStream(timeout)
-        registration = _Registration(self, service, stream._deliver)
+        registration = _Registration(self._library, service, stream._deliver)
         stream._registration = registration
         self._register(service, registration, stream)
         return stream
