@@ -3,8 +3,10 @@
 #
 #   python_package.sh install PYTHON PACKAGE_DIR WORK_DIR
 #     a virtual environment made anew in WORK_DIR (seeing Debian's pytest
-#     and mypy), the package installed by pip from its folder without a
-#     package index, and mypy over its sources and tests;
+#     and mypy) and the package installed by pip from its folder without a
+#     package index;
+#   python_package.sh mypy PACKAGE_DIR WORK_DIR
+#     mypy over the package's sources, tests and build backend;
 #   python_package.sh test PACKAGE_DIR WORK_DIR TEST_FILE LIBRARY AGENT_ROOT VERSION
 #     the tests of one file of the package, run from outside the source
 #     folder so that they import the installed copy, against LIBRARY and the
@@ -19,6 +21,9 @@ case $1 in
     mkdir -p "$work"
     "$python" -m venv --system-site-packages "$work/venv"
     "$work/venv/bin/python" -m pip install --no-index --no-cache-dir --quiet "$package"
+    ;;
+  mypy)
+    package=$2 work=$3
     cd "$package"
     "$work/venv/bin/python" -m mypy --cache-dir "$work/mypy-cache"
     ;;
@@ -30,7 +35,7 @@ case $1 in
       "$package/tests/$file"
     ;;
   *)
-    echo "usage: $0 install|test ..." >&2
+    echo "usage: $0 install|mypy|test ..." >&2
     exit 2
     ;;
 esac

@@ -119,9 +119,12 @@ def test_a_process_exits_with_a_registration_and_a_call_under_way(
 ) -> None:
     # At exit the package ends the event thread and waits for the callback
     # of the call, so that neither calls into an interpreter going away.
+    # The first call has the agent started and reached, so that it ends
+    # soon after its last client rather than waiting for a first one.
     script = textwrap.dedent(
         """
         import hestalclient
+        hestalclient.invoke("echo", "echo", "started")
         hestalclient.register_for_events("exiting", print)
         hestalclient.invoke_async("echo", "progress", "1000")
         """
