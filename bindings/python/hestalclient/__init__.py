@@ -338,15 +338,17 @@ class Client:
         with self._pending_lock:
             future = self._pending[key]
         reason = _envelope_reason(text)
-        if reason is None:
-            future.set_result(text)
-        else:
-            future.set_exception(HestalError("InvokeAsync", reason))
-        # Only now, once the future's done-callbacks have returned, may the
-        # exit handler count the call as over.
-        with self._pending_lock:
-            del self._pending[key]
-            self._pending_lock.notify_all()
+        try:
+            if reason is None:
+                future.set_result(text)
+            else:
+                future.set_exception(HestalError("InvokeAsync", reason))
+        finally:
+            # Only now, once the future's done-callbacks have returned, may
+            # the exit handler count the call as over.
+            with self._pending_lock:
+                del self._pending[key]
+                self._pending_lock.notify_all()
 
     def terminate(self) -> None:
         """Closes the main pipe's connections and cuts the calls on them
