@@ -47,8 +47,11 @@ rz_tree_packages() {
   case $1 in
     # The package tests: pkg-config for a host; dpkg-dev for the .deb's
     # dependencies; on Windows clang and lld-link for a host of the MSVC
-    # import library. python3 for the bench report's own test.
-    native) echo libbenchmark-dev libmsgpack-dev pkgconf dpkg-dev python3 ;;
+    # import library. python3 for the bench report's own test; its venv
+    # module, pytest and mypy for the Python package's.
+    native)
+      echo libbenchmark-dev libmsgpack-dev pkgconf dpkg-dev python3 python3-venv python3-pytest mypy
+      ;;
     windows) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 pkgconf clang-14 lld-14 ;;
     linux-package) echo dpkg-dev ;;
     windows-package) echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ;;
