@@ -1,6 +1,7 @@
 #include "library/hestal.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/base/raise.h"
 #include "foundation/data/literal.h"
@@ -39,16 +40,15 @@ constexpr std::int32_t kMainConnections = 2;
 struct Inherited {
   ncomm::NCService* controlService;
   ncomm::NCService* mainService;
-  Thread* eventThread;
+  std::vector<Thread*> eventThreads;
 };
-Inherited inherited = {nullptr, nullptr, nullptr};
+Inherited inherited;
 
 }  // namespace
 
 QORHestal* QORHestal::Create() { return new QORHestal; }
 
-QORHestal::QORHestal()
-    : controlService_(nullptr), mainService_(nullptr), terminating_(false), eventThread_(nullptr) {
+QORHestal::QORHestal() : controlService_(nullptr), mainService_(nullptr), terminating_(false) {
   FixClientId();
 }
 
@@ -60,7 +60,7 @@ QORHestal::~QORHestal() {
   }
   Release(mainService_);
   Release(controlService_);
-  Release(eventThread_);
+  for (Thread* thread : eventThreads_) Release(thread);
 }
 
 ncomm::NCService* QORHestal::GetCtrlService(bool reconnect, double launchTimeout) {
@@ -104,11 +104,20 @@ ncomm::NCService* QORHestal::ExistingMainService() {
 void QORHestal::Shutdown() {
   terminating_.store(true);
   RunInCallFrame([this] { CloseMainService(); });
-  RunInCallFrame([this] { WakeEventThreadAndCloseControlService(); });
-  if (eventThread_ != nullptr) {
-    eventThread_->Join();
-    Release(eventThread_);
-    eventThread_ = nullptr;
+  std::vector<Thread*> threads = TakeEventThreads();
+  // Woken from their back-off waits first, and cut out of their polls by
+  // the control service's closing, they all end at their next test of the
+  // flag; a thread calling this from its own callback joins itself at once.
+  for (Thread* thread : threads) {
+    RunInCallFrame([thread] {
+      RZSynchronized wake(thread);
+      wake.NotifyAll();
+    });
+  }
+  RunInCallFrame([this] { CloseControlService(); });
+  for (Thread* thread : threads) {
+    thread->Join();
+    Release(thread);
   }
 }
 
@@ -122,9 +131,18 @@ void QORHestal::RefuseWhileTerminating() const {
 }
 
 void QORHestal::SetEventThread(Thread* thread) {
-  if (thread == eventThread_) return;
-  AutoRelease(eventThread_);
-  eventThread_ = Retain(thread);
+  RZSynchronized hold(this);
+  for (Thread* known : eventThreads_) {
+    if (known == thread) return;
+  }
+  eventThreads_.push_back(Retain(thread));
+}
+
+std::vector<Thread*> QORHestal::TakeEventThreads() {
+  RZSynchronized hold(this);
+  std::vector<Thread*> threads;
+  threads.swap(eventThreads_);
+  return threads;
 }
 
 // The services' connections are the parent's pipes: closing one sends the
@@ -135,10 +153,11 @@ void QORHestal::SetEventThread(Thread* thread) {
 // them. The monitor is not taken: a thread of the parent's may have held it
 // at the fork, and the child has no other thread.
 void QORHestal::ForgetAfterFork() {
-  inherited = {controlService_, mainService_, eventThread_};
+  inherited.controlService = controlService_;
+  inherited.mainService = mainService_;
+  inherited.eventThreads.swap(eventThreads_);
   controlService_ = nullptr;
   mainService_ = nullptr;
-  eventThread_ = nullptr;
 }
 
 void QORHestal::CloseMainService() {
@@ -146,11 +165,7 @@ void QORHestal::CloseMainService() {
   DisposeByForce(mainService_);
 }
 
-void QORHestal::WakeEventThreadAndCloseControlService() {
-  if (eventThread_ != nullptr) {
-    RZSynchronized wake(eventThread_);
-    wake.NotifyAll();
-  }
+void QORHestal::CloseControlService() {
   RZSynchronized hold(this);
   DisposeByForce(controlService_);
 }

@@ -1,8 +1,8 @@
 // IQORHestal: the process-wide owner of the two services the request objects
 // reach the agent through (control, with agent launch; main, without), and
-// of the event thread. QORHestal builds the services on first use, replaces
+// of the event threads. QORHestal builds the services on first use, replaces
 // the control service when asked to reconnect, and on Shutdown refuses
-// further use, closes both services, wakes the event thread and joins it.
+// further use, closes both services, wakes the event threads and joins them.
 //
 // The manager is its own monitor; a service's monitor and a launcher's are
 // taken inside it, never the other way round. Building the main service
@@ -13,6 +13,7 @@
 #define LIBRARY_HESTAL_H_
 
 #include <atomic>
+#include <vector>
 
 #include "foundation/base/type.h"
 #include "foundation/thread/critical_section.h"
@@ -47,10 +48,10 @@ class IQORHestal : public rzfoundation::IRZType {
   // runs "qor_start_jvm" on the control service unless "qor_debug" is set.
   virtual rzfoundation::ncomm::NCService* GetMainService() = 0;
   // Sets the terminating flag, closes both services by force, wakes and
-  // joins the event thread. Failures are logged and never stop it.
+  // joins every event thread. Failures are logged and never stop it.
   virtual void Shutdown() = 0;
   virtual bool IsTerminating() const = 0;
-  // Remembers thread as the one Shutdown wakes and joins; unlocked.
+  // Adds thread to those Shutdown wakes and joins.
   virtual void SetEventThread(rzfoundation::thread::Thread* thread) = 0;
 };
 
@@ -91,7 +92,10 @@ class QORHestal final : public IQORHestal {
   // once terminating.
   rzfoundation::ncomm::NCService* ExistingMainService();
   void CloseMainService();
-  void WakeEventThreadAndCloseControlService();
+  // The event threads, taken out of the manager: Shutdown wakes and joins
+  // them once, whichever thread calls it first.
+  std::vector<rzfoundation::thread::Thread*> TakeEventThreads();
+  void CloseControlService();
 
   // Held while the main service is built.
   rzfoundation::thread::CriticalSection mainServiceBuild_;
@@ -99,7 +103,9 @@ class QORHestal final : public IQORHestal {
   rzfoundation::ncomm::NCService* controlService_;
   rzfoundation::ncomm::NCService* mainService_;
   std::atomic<bool> terminating_;
-  rzfoundation::thread::Thread* eventThread_;
+  // One count each, one per registration, all woken and joined by
+  // Shutdown; guarded by the manager's monitor.
+  std::vector<rzfoundation::thread::Thread*> eventThreads_;
 };
 
 }  // namespace library

@@ -1,6 +1,7 @@
 // The manager singleton and the texts the client layer speaks in exist from
 // load to unload. Constructed after the foundation's own load-time objects,
 // and so destroyed before them.
+#include <atomic>
 #include <cstring>
 
 #include "foundation/base/autorelease_pool.h"
@@ -58,7 +59,8 @@ constexpr const char* kClientLiterals[] = {
     "proxypassword",
 };
 
-QORHestal* sharedManager = nullptr;
+// Read by event threads that may still run while the library unloads.
+std::atomic<QORHestal*> sharedManager{nullptr};
 
 // A forked child's one thread is the one that forked, outside every call of
 // the library: nothing of the parent's connections, event thread or session
@@ -66,7 +68,7 @@ QORHestal* sharedManager = nullptr;
 // of the parent's may have held at the fork.
 void StartAfreshInChild() {
   ForgetInvokeServiceInChild();
-  if (sharedManager != nullptr) sharedManager->ForgetAfterFork();
+  if (QORHestal* manager = sharedManager.load()) manager->ForgetAfterFork();
   ReleaseClientId();
 }
 
@@ -90,8 +92,12 @@ class LibraryLifetime {
   ~LibraryLifetime() {
     try {
       rzfoundation::base::AutoReleaseScope pool;
-      QORHestal* manager = sharedManager;
-      sharedManager = nullptr;
+      QORHestal* manager = sharedManager.load();
+      // The event thread still finds the manager while Shutdown wakes and
+      // joins it, so that it ends at its test of the flag and not on a
+      // missing manager.
+      if (manager != nullptr) manager->Shutdown();
+      sharedManager.store(nullptr);
       rzfoundation::IRZType::Release(manager);
       ReleaseClientId();
     } catch (...) {
@@ -104,11 +110,12 @@ LibraryLifetime libraryLifetime __attribute__((init_priority(300)));
 
 }  // namespace
 
-QORHestal* QORHestal::Shared() { return sharedManager; }
+QORHestal* QORHestal::Shared() { return sharedManager.load(); }
 
 QORHestal& QORHestal::CheckedShared() {
-  if (sharedManager == nullptr) rzfoundation::base::RaiseNullPtr();
-  return *sharedManager;
+  QORHestal* manager = sharedManager.load();
+  if (manager == nullptr) rzfoundation::base::RaiseNullPtr();
+  return *manager;
 }
 
 }  // namespace library

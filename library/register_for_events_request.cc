@@ -73,7 +73,12 @@ void FillEvent(const data::IRZMap* item, std::int32_t status, const data::IRZStr
   }
 }
 
-bool Terminating() { return QORHestal::CheckedShared().IsTerminating(); }
+// Without a manager the library is unloading: an event thread that Shutdown
+// did not join ends as quietly as the one it did.
+bool Terminating() {
+  const QORHestal* manager = QORHestal::Shared();
+  return manager == nullptr || manager->IsTerminating();
+}
 
 }  // namespace
 

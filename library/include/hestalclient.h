@@ -75,8 +75,8 @@
  * Shutting down comes in two halves: Terminate for the main pipe, which
  * later calls open again; Terminate2 for the control pipe, for good, that
  * is for this load of the library. Unload the library only once none of
- * its threads runs: after Terminate2 (which waits for the last
- * registration's event thread only) and after the last AsyncCallback has
+ * its threads runs: after Terminate2 (which waits for every
+ * registration's event thread) and after the last AsyncCallback has
  * returned. A copy loaded again after an unload starts afresh.
  */
 #ifndef HESTALCLIENT_H_
@@ -252,13 +252,13 @@ HESTALCLIENT_API void Terminate(void);
  *
  * Returns at once: control calls under way, their openings and an agent
  * start they wait for are cut and return their failure values, and the
- * event thread's poll is cut. It waits only for the event thread of the
- * last RegisterForEvents to end, that is for an EventCallback that is
- * running to return; called from that callback, it returns at once, and
- * the thread delivers the rest of that poll's events and ends. Threads of
- * earlier registrations are not waited for: they end on their own and may
- * still deliver the rest of one poll's events after Terminate2 has
- * returned. May be called more than once. Its failures are only logged.
+ * event threads' polls are cut. It waits for the event thread of every
+ * RegisterForEvents to end, that is for the EventCallbacks that are
+ * running to return; called from one of them, it does not wait for that
+ * callback's own thread, which delivers the rest of that poll's events and
+ * ends. Two calls at once: the first waits for the threads, the second
+ * returns at once. May be called more than once. Its failures are only
+ * logged.
  */
 HESTALCLIENT_API void Terminate2(void);
 

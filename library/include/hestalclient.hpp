@@ -271,8 +271,9 @@ struct Registration {
 };
 
 // The registrations that started an event thread. Never destroyed, nor is
-// any of them: the threads of earlier registrations may call after
-// Terminate2 has returned, and while the process exits.
+// any of them: a thread whose callback called Terminate2 delivers the rest
+// of its poll after Terminate2 has returned, and threads may call while the
+// process exits.
 struct Registrations {
   std::mutex lock;
   // Guarded by lock.

@@ -208,11 +208,17 @@ thread::Thread* StartEventThread(QORHestal* manager, std::atomic<bool>& gaveUp) 
   return thread::Thread::Start(waiter.Get(), RZ_LITERAL("event"), 0);
 }
 
-TEST_F(HestalTest, ShutdownWakesAndJoinsTheEventThread) {
-  thread::Thread* eventThread = StartEventThread(manager_.Get(), gaveUp_);
-  manager_->SetEventThread(eventThread);
+// One thread per registration: the first ones too are woken and joined, so
+// that none outlives Shutdown.
+TEST_F(HestalTest, ShutdownWakesAndJoinsEveryEventThread) {
+  std::vector<thread::Thread*> eventThreads;
+  for (int i = 0; i < 3; ++i) {
+    eventThreads.push_back(StartEventThread(manager_.Get(), gaveUp_));
+    manager_->SetEventThread(eventThreads.back());
+  }
+  manager_->SetEventThread(eventThreads.back());
   manager_->Shutdown();
-  EXPECT_FALSE(eventThread->IsAlive());
+  for (thread::Thread* eventThread : eventThreads) EXPECT_FALSE(eventThread->IsAlive());
   EXPECT_FALSE(gaveUp_);
 }
 
