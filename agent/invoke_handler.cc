@@ -1,5 +1,9 @@
 #include "agent/invoke_handler.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "agent/call_params.h"
 #include "agent/echo_service.h"
 #include "foundation/data/literal.h"
@@ -28,6 +32,22 @@ data::IRZMap* InvokeHandler::Handle(const data::IRZMap* params, IProgressReporte
   data::IRZMutableMap* results = data::MutableMapWithCapacity(1);
   results->Put(RZ_LITERAL("response"), service->Invoke(function, request, progress));
   return results;
+}
+
+std::string InvokeHandler::Describe(const std::string& indent) const {
+  std::vector<std::pair<std::string, const ISampleService*>> services;
+  for (data::IRZMap::Iterator* entries = services_->NewIterator(); entries->HasNext();) {
+    const data::RZMapEntry entry = entries->Next();
+    services.emplace_back(static_cast<data::IRZString*>(entry.key)->GetUTF8(),
+                          static_cast<ISampleService*>(entry.value));
+  }
+  std::sort(services.begin(), services.end());
+  std::string text;
+  for (const auto& [name, service] : services) {
+    text += indent + "service \"" + name + "\" (qor.serviceId), its functions (qor.function):\n";
+    text += service->Describe(indent + "  ");
+  }
+  return text;
 }
 
 }  // namespace agent
