@@ -10,7 +10,7 @@
 //                           from a client (64 MiB; 0: no limit)
 //   --max-message-items=COUNT  the most values one message holds inside its
 //                           lists and maps, a map's key and value one each
-//                           (1 Mi; 0: no limit); a message beyond either is
+//                           (256 Ki; 0: no limit); a message beyond either is
 //                           answered with the error "kMessageTooLarge" and
 //                           its connection closed (message_limit.h)
 //   --control-pipe=NAME     the full pipe names, in place of the user's
@@ -68,10 +68,10 @@ struct AgentOptions {
   // on a busy machine.
   double startWait = 10;
   std::int64_t maxMessageBytes = std::int64_t{64} << 20;
-  // A message holds an object for each item, of up to a hundred bytes or so
-  // (an empty map), so that this bounds a message's objects to about as much
-  // as its bytes.
-  std::int64_t maxMessageItems = std::int64_t{1} << 20;
+  // Each item becomes an object of up to about 200 bytes (an empty map
+  // with its place in a list), so that this bounds the objects of a
+  // message to about 50 MiB, near what its bytes may take.
+  std::int64_t maxMessageItems = std::int64_t{1} << 18;
   rzfoundation::RZRef<rzfoundation::data::IRZString> controlPipe;
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.
