@@ -22,6 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// name in the working folder, UTF-8.
+std::string InWorkingFolder(const std::string& name) {
+  return (fs::current_path() / fs::u8path(name)).u8string();
+}
+
 data::IRZList* Arguments(const std::vector<std::string>& texts) {
   std::vector<IRZType*> items;
   for (const std::string& text : texts) items.push_back(Text(text.c_str()));
@@ -74,8 +79,9 @@ TEST(AgentOptionsTest, OptionsTakeTheirValueAfterAnEqualsSignOrNext) {
   EXPECT_EQ(options.startWait, 4);
   EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\c=1");
   EXPECT_EQ(Utf8(options.mainPipe.Get()), "\\\\.\\pipe\\m");
-  EXPECT_EQ(Utf8(options.logFile.Get()), "agent.log");
-  EXPECT_EQ(Utf8(options.pidFile.Get()), "my agent.pid");
+  // Paths relative to the folder the agent was started in, which it leaves.
+  EXPECT_EQ(Utf8(options.logFile.Get()), InWorkingFolder("agent.log"));
+  EXPECT_EQ(Utf8(options.pidFile.Get()), InWorkingFolder("my agent.pid"));
   EXPECT_TRUE(options.verbose);
   EXPECT_TRUE(options.help);
 
@@ -222,7 +228,7 @@ TEST_F(ConfigFileTest, ItsOptionsApplyWhereItStands) {
     EXPECT_EQ(options.idleTime, c.idle);
     EXPECT_EQ(options.startWait, 10);
     EXPECT_EQ(Utf8(options.pidFile.Get()), pidFile);
-    EXPECT_EQ(Utf8(options.logFile.Get()), " leading blank.log");
+    EXPECT_EQ(Utf8(options.logFile.Get()), InWorkingFolder(" leading blank.log"));
     EXPECT_TRUE(options.verbose);
     EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\from file");
     EXPECT_EQ(Utf8(options.mainPipe.Get()), Utf8(MainPipeName(user)));
