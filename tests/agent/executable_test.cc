@@ -406,17 +406,6 @@ TEST_F(ExecutableTest, StatusTellsAboutTheAgentAndShutdownEndsItInOrder) {
   EXPECT_TRUE(Contains(log, " ends: stopped")) << log;
 }
 
-// The peak of the process's resident memory in bytes, where the system tells
-// it (/proc on Linux); nothing elsewhere.
-std::optional<std::int64_t> PeakResidentBytes(std::uint32_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  }
-  return std::nullopt;
-}
-
 // The stream of one request [call, params] whose params hold value.
 std::string RequestWith(const std::string& value) {
   const std::string call = "qor.invoke";
@@ -482,9 +471,9 @@ TEST_F(ExecutableTest, RefusesAMessageBeyondItsLimitsAndServesTheOthers) {
   }
   // The string's 64 MiB and the block they grew into, or the maps of the
   // item limit; far from the gigabytes of all the maps.
-  if (const std::optional<std::int64_t> peak = PeakResidentBytes(pid)) {
-    EXPECT_LT(*peak, std::int64_t{256} << 20);
-  }
+  const std::int64_t peak = test_agent::PeakResidentBytes(pid);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, std::int64_t{256} << 20);
   AgentClient later(mainPipe_.Get());
   EXPECT_EQ(StringOf(later.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
                                                      {"qor.function", Text("echo")},
