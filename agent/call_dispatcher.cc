@@ -1,10 +1,9 @@
 #include "agent/call_dispatcher.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "agent/call_params.h"
+#include "agent/named_entries.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list.h"
 #include "foundation/data/map_factory.h"
@@ -42,15 +41,8 @@ void CallDispatcher::Dispatch(rzfoundation::IRZType* message, ReplyWriter& reply
 }
 
 std::string CallDispatcher::Describe(const std::string& indent) const {
-  std::vector<std::pair<std::string, const ICallHandler*>> calls;
-  for (data::IRZMap::Iterator* entries = handlers_->NewIterator(); entries->HasNext();) {
-    const data::RZMapEntry entry = entries->Next();
-    calls.emplace_back(static_cast<data::IRZString*>(entry.key)->GetUTF8(),
-                       static_cast<ICallHandler*>(entry.value));
-  }
-  std::sort(calls.begin(), calls.end());
   std::string text;
-  for (const auto& [call, handler] : calls) {
+  for (const auto& [call, handler] : NamedEntries<ICallHandler>(handlers_.Get())) {
     text += indent + call + (handler->IsOwnUserOnly() ? "  (the agent's own user only)\n" : "\n");
     text += handler->Describe(indent + "    ");
   }

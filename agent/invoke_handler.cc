@@ -1,11 +1,10 @@
 #include "agent/invoke_handler.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "agent/call_params.h"
 #include "agent/echo_service.h"
+#include "agent/named_entries.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/map_factory.h"
 
@@ -35,15 +34,8 @@ data::IRZMap* InvokeHandler::Handle(const data::IRZMap* params, IProgressReporte
 }
 
 std::string InvokeHandler::Describe(const std::string& indent) const {
-  std::vector<std::pair<std::string, const ISampleService*>> services;
-  for (data::IRZMap::Iterator* entries = services_->NewIterator(); entries->HasNext();) {
-    const data::RZMapEntry entry = entries->Next();
-    services.emplace_back(static_cast<data::IRZString*>(entry.key)->GetUTF8(),
-                          static_cast<ISampleService*>(entry.value));
-  }
-  std::sort(services.begin(), services.end());
   std::string text;
-  for (const auto& [name, service] : services) {
+  for (const auto& [name, service] : NamedEntries<ISampleService>(services_.Get())) {
     text += indent + "service \"" + name + "\" (qor.serviceId), its functions (qor.function):\n";
     text += service->Describe(indent + "  ");
   }
