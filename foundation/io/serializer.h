@@ -91,6 +91,7 @@ class Serializer final : public IRZSerializer {
   void Flush() override;
 
   // Borrowed; null, the default, reads without a budget and at no cost.
+  // What the budget raises leaves Deserialize as any failure of a read.
   void SetItemBudget(IRZItemBudget* budget) { itemBudget_ = budget; }
 
  private:
