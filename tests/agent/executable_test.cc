@@ -470,10 +470,12 @@ TEST_F(ExecutableTest, RefusesAMessageBeyondItsLimitsAndServesTheOthers) {
               "STILL HERE");
   }
   // The string's 64 MiB and the block they grew into, or the maps of the
-  // item limit; far from the gigabytes of all the maps.
+  // item limit: some 70 MB, several times that under a sanitizer's shadow
+  // memory; the maps alone took 1.6 GB, and as many as 64 MiB of bytes
+  // make would take 1.5 GB.
   const std::int64_t peak = test_agent::PeakResidentBytes(pid);
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, std::int64_t{256} << 20);
+  EXPECT_LT(peak, std::int64_t{1} << 30);
   AgentClient later(mainPipe_.Get());
   EXPECT_EQ(StringOf(later.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
                                                      {"qor.function", Text("echo")},
