@@ -23,7 +23,9 @@
 //   --config=FILE           the options that FILE holds, applied where this
 //                           argument stands
 //   --help                  every option with its default and its form in a
-//                           config file; the agent then ends with 0
+//                           config file, then the calls the agent answers
+//                           with the services of "qor.invoke" and their
+//                           functions; the agent then ends with 0
 //
 // Each option that takes a value may also have it in the next argument. A
 // relative PATH is taken from the folder the agent was started in: once its
