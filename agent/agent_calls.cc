@@ -13,7 +13,8 @@ namespace kwex {
 namespace hestal {
 namespace agent {
 
-CallDispatcher* CreateAgentCalls(EventQueues* queues, double holdSeconds) {
+CallDispatcher* CreateAgentCalls(EventQueues* queues, double holdSeconds,
+                                 ConnectionTracker* tracker, IStoppable* server) {
   using Operation = IdentityHandler::Operation;
   CallDispatcher* calls = CallDispatcher::Create();
   calls->Register(RZ_LITERAL("qor.invoke"), InvokeHandler::Create());
@@ -33,6 +34,8 @@ CallDispatcher* CreateAgentCalls(EventQueues* queues, double holdSeconds) {
   calls->Register(RZ_LITERAL("kwex.vuqsetproxycredentials"),
                   IdentityHandler::Create(store, Operation::kSetProxyCredentials));
   calls->Register(RZ_LITERAL("qor_start_jvm"), StartJvmHandler::Create());
+  calls->Register(RZ_LITERAL("yav.status"), StatusHandler::Create(tracker, queues));
+  calls->Register(RZ_LITERAL("yav.shutdown"), ShutdownHandler::Create(server));
   return calls;
 }
 

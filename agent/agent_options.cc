@@ -1,5 +1,6 @@
 #include "agent/agent_options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "agent/pipe_names.h"
 #include "foundation/base/checked_cast.h"
@@ -29,7 +31,9 @@ using rzfoundation::base::RaiseIllegalArgument;
 using rzfoundation::data::IRZList;
 using rzfoundation::data::IRZString;
 
-enum class Kind { kSeconds, kText, kFlag, kConfig };
+// A path is made absolute against the folder the agent was started in,
+// which it leaves once its options are read.
+enum class Kind { kSeconds, kCount, kText, kPath, kFlag, kConfig };
 
 // One option of the command line and of config files. Exactly one of the
 // fields fits its kind; a config option has none.
@@ -44,22 +48,30 @@ struct Option {
   const char* meaning;
   const char* fallback;
   double AgentOptions::*seconds;
+  std::int64_t AgentOptions::*count;
   RZRef<IRZString> AgentOptions::*text;
   bool AgentOptions::*flag;
 };
 
 constexpr Option Seconds(const char* name, const char* alias, double AgentOptions::*field,
                          const char* meaning) {
-  return {name, alias, Kind::kSeconds, "SECONDS", meaning, nullptr, field, nullptr, nullptr};
+  return {name,    alias, Kind::kSeconds, "SECONDS", meaning,
+          nullptr, field, nullptr,        nullptr,   nullptr};
 }
 
-constexpr Option Text(const char* name, const char* value, RZRef<IRZString> AgentOptions::*field,
-                      const char* meaning, const char* fallback) {
-  return {name, nullptr, Kind::kText, value, meaning, fallback, nullptr, field, nullptr};
+constexpr Option Count(const char* name, const char* value, std::int64_t AgentOptions::*field,
+                       const char* meaning) {
+  return {name, nullptr, Kind::kCount, value, meaning, nullptr, nullptr, field, nullptr, nullptr};
+}
+
+constexpr Option Text(Kind kind, const char* name, const char* value,
+                      RZRef<IRZString> AgentOptions::*field, const char* meaning,
+                      const char* fallback) {
+  return {name, nullptr, kind, value, meaning, fallback, nullptr, nullptr, field, nullptr};
 }
 
 constexpr Option Flag(const char* name, bool AgentOptions::*field, const char* meaning) {
-  return {name, nullptr, Kind::kFlag, nullptr, meaning, "off", nullptr, nullptr, field};
+  return {name, nullptr, Kind::kFlag, nullptr, meaning, "off", nullptr, nullptr, nullptr, field};
 }
 
 const Option kOptions[] = {
@@ -69,20 +81,27 @@ const Option kOptions[] = {
             "how long the agent runs on without connections; 0: for ever"),
     Seconds("start-wait", nullptr, &AgentOptions::startWait,
             "how long it waits at least for its first client"),
-    Text("control-pipe", "NAME", &AgentOptions::controlPipe, "the full name of the control pipe",
-         "the current user's"),
-    Text("main-pipe", "NAME", &AgentOptions::mainPipe, "the full name of the main pipe",
-         "the current user's"),
-    Text("log-file", "PATH", &AgentOptions::logFile, "standard error appended to this file",
+    Count("max-message-bytes", "BYTES", &AgentOptions::maxMessageBytes,
+          "the most the agent reads of one message from a client; a larger one is answered "
+          "with the error kMessageTooLarge and its connection closed; 0: no limit"),
+    Count("max-message-items", "COUNT", &AgentOptions::maxMessageItems,
+          "the most values one message may hold inside its lists and maps, a map's key and "
+          "value one each, refused likewise; 0: no limit"),
+    Text(Kind::kText, "control-pipe", "NAME", &AgentOptions::controlPipe,
+         "the full name of the control pipe", "the current user's"),
+    Text(Kind::kText, "main-pipe", "NAME", &AgentOptions::mainPipe,
+         "the full name of the main pipe", "the current user's"),
+    Text(Kind::kPath, "log-file", "PATH", &AgentOptions::logFile,
+         "standard error appended to this file",
          "none: standard error as the agent was started with"),
-    Text("pid-file", "PATH", &AgentOptions::pidFile,
+    Text(Kind::kPath, "pid-file", "PATH", &AgentOptions::pidFile,
          "the process id in decimal and a newline, written once both pipes listen and removed "
          "when the agent ends",
          "none"),
     Flag("verbose", &AgentOptions::verbose, "a log line for every call as well"),
     {"config", nullptr, Kind::kConfig, "FILE",
      "the options that FILE holds, one a line, applied where this option stands", "none", nullptr,
-     nullptr, nullptr},
+     nullptr, nullptr, nullptr},
     Flag("help", &AgentOptions::help, "this text; then the agent ends"),
 };
 
@@ -109,6 +128,23 @@ double SecondsOf(const std::string& shown, const std::string& text) {
   return seconds;
 }
 
+// A whole number, not negative.
+std::int64_t CountOf(const std::string& shown, const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long long count = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || errno != 0 || count < 0 || text[0] == '+') {
+    RaiseIllegalArgument("Bad value for %@: %@", StringOf(shown), StringOf(text));
+  }
+  return count;
+}
+
+// path, absolute against the working folder.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  return std::filesystem::absolute(std::filesystem::u8path(path)).u8string();
+}
+
 void ApplyConfigFile(const std::string& path, AgentOptions& options);
 
 // Sets what option stands for from value, null when none was given; shown is
@@ -125,8 +161,14 @@ void Assign(const Option& option, const std::string& shown, const std::string* v
     case Kind::kSeconds:
       options.*option.seconds = SecondsOf(shown, *value);
       break;
+    case Kind::kCount:
+      options.*option.count = CountOf(shown, *value);
+      break;
     case Kind::kText:
       options.*option.text = RetainRef(StringOf(*value));
+      break;
+    case Kind::kPath:
+      options.*option.text = RetainRef(StringOf(AbsolutePath(*value)));
       break;
     case Kind::kConfig:
       if (inConfigFile) RaiseIllegalArgument("A config file names no other config file");
@@ -210,6 +252,8 @@ std::string AgentOptionsHelp() {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%g", defaults.*option.seconds);
       fallback = seconds;
+    } else if (option.kind == Kind::kCount) {
+      fallback = std::to_string(defaults.*option.count);
     }
     text += std::string("\n      ") + option.meaning + "\n      default: " + fallback;
     if (option.kind == Kind::kConfig) {

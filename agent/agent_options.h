@@ -6,6 +6,13 @@
 //                           (600; 0: for ever)
 //   --start-wait=SECONDS    how long it waits at least for its first client
 //                           (10)
+//   --max-message-bytes=BYTES  the most the agent reads of one message
+//                           from a client (64 MiB; 0: no limit)
+//   --max-message-items=COUNT  the most values one message holds inside its
+//                           lists and maps, a map's key and value one each
+//                           (256 Ki; 0: no limit); a message beyond either is
+//                           answered with the error "kMessageTooLarge" and
+//                           its connection closed (message_limit.h)
 //   --control-pipe=NAME     the full pipe names, in place of the user's
 //   --main-pipe=NAME
 //   --log-file=PATH         standard error appended to this file
@@ -16,9 +23,13 @@
 //   --config=FILE           the options that FILE holds, applied where this
 //                           argument stands
 //   --help                  every option with its default and its form in a
-//                           config file; the agent then ends with 0
+//                           config file, then the calls the agent answers
+//                           with the services of "qor.invoke" and their
+//                           functions; the agent then ends with 0
 //
-// Each option that takes a value may also have it in the next argument.
+// Each option that takes a value may also have it in the next argument. A
+// relative PATH is taken from the folder the agent was started in: once its
+// options are read, the agent moves to the folder of its executable.
 //
 // A config file holds the same options, one a line, without the leading
 // dashes: name=value, or the bare name of a flag. The value is the rest of
@@ -40,6 +51,7 @@
 #ifndef AGENT_AGENT_OPTIONS_H_
 #define AGENT_AGENT_OPTIONS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/base/ref.h"
@@ -57,6 +69,11 @@ struct AgentOptions {
   // short the idle time: a launcher tries its pipe about once a second, later
   // on a busy machine.
   double startWait = 10;
+  std::int64_t maxMessageBytes = std::int64_t{64} << 20;
+  // Each item becomes an object of up to about 200 bytes (an empty map
+  // with its place in a list), so that this bounds the objects of a
+  // message to about 50 MiB, near what its bytes may take.
+  std::int64_t maxMessageItems = std::int64_t{1} << 18;
   rzfoundation::RZRef<rzfoundation::data::IRZString> controlPipe;
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.

@@ -31,8 +31,8 @@ AgentServer* AgentServer::Create(const AgentOptions& options) {
 AgentServer::AgentServer(const AgentOptions& options)
     : options_(options),
       queues_(RetainRef(EventQueues::Create())),
-      calls_(RetainRef(CreateAgentCalls(queues_.Get(), options.holdTime))),
       tracker_(RetainRef(ConnectionTracker::Create())),
+      calls_(RetainRef(CreateAgentCalls(queues_.Get(), options.holdTime, tracker_.Get(), this))),
       threads_(data::CreateMutableList(0)),
       connectionCount_(0),
       stopping_(false) {}
@@ -109,8 +109,9 @@ void AgentServer::Accept(PipeEndpoint* endpoint) {
   const std::int32_t number = ++connectionCount_;
   tracker_->Add(channel);
   try {
-    ConnectionHandler* handler = ConnectionHandler::Create(channel, number, endpoint->GetName(),
-                                                           calls_.Get(), tracker_.Get());
+    ConnectionHandler* handler = ConnectionHandler::Create(
+        channel, number, endpoint->GetName(), calls_.Get(), tracker_.Get(),
+        MessageLimits{options_.maxMessageBytes, options_.maxMessageItems});
     Thread* thread = Thread::Start(handler, data::StringWithFormat("Connection-%d", number), 0);
     threads_->Insert(threads_->GetCount(), thread);
   } catch (...) {

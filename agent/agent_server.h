@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "agent/agent_options.h"
 #include "agent/call_dispatcher.h"
 #include "agent/connection_tracker.h"
+#include "agent/control_handlers.h"
 #include "agent/event_queues.h"
 #include "agent/pipe_endpoint.h"
 #include "foundation/base/ref.h"
@@ -20,7 +22,7 @@ namespace kwex {
 namespace hestal {
 namespace agent {
 
-class AgentServer final : public rzfoundation::IRZType {
+class AgentServer final : public rzfoundation::IRZType, public IStoppable {
  public:
   enum class Outcome {
     // The idle time passed without a connection.
@@ -41,7 +43,10 @@ class AgentServer final : public rzfoundation::IRZType {
   // are closed and every connection's thread has ended.
   Outcome Run();
   // From any thread, also before Run: Run ends its connections and returns.
-  void Stop();
+  void Stop() override;
+  // For the help: the calls the server answers, with the services of
+  // "qor.invoke", one a line indented by indent.
+  std::string DescribeCalls(const std::string& indent) const { return calls_->Describe(indent); }
 
  private:
   explicit AgentServer(const AgentOptions& options);
@@ -58,8 +63,8 @@ class AgentServer final : public rzfoundation::IRZType {
 
   const AgentOptions options_;
   const rzfoundation::RZRef<EventQueues> queues_;
-  const rzfoundation::RZRef<CallDispatcher> calls_;
   const rzfoundation::RZRef<ConnectionTracker> tracker_;
+  const rzfoundation::RZRef<CallDispatcher> calls_;
   // Of the connections' threads; touched by the thread in Run only.
   const rzfoundation::RZRef<rzfoundation::data::IRZMutableList> threads_;
   rzfoundation::RZRef<PipeEndpoint> control_;

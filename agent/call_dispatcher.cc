@@ -1,6 +1,9 @@
 #include "agent/call_dispatcher.h"
 
+#include <string>
+
 #include "agent/call_params.h"
+#include "agent/named_entries.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list.h"
 #include "foundation/data/map_factory.h"
@@ -23,9 +26,10 @@ void CallDispatcher::Register(const data::IRZString* call, ICallHandler* handler
   handlers_->Put(const_cast<data::IRZString*>(call), handler);
 }
 
-void CallDispatcher::Dispatch(rzfoundation::IRZType* message, ReplyWriter& reply) {
+void CallDispatcher::Dispatch(rzfoundation::IRZType* message, ReplyWriter& reply,
+                              IClientPeer& peer) {
   try {
-    Answer(message, reply);
+    Answer(message, reply, peer);
   } catch (const rzfoundation::ncomm::NCException& error) {
     if (reply.HasFailed()) throw;
     reply.SendError(error.GetReason(), error.Message());
@@ -36,7 +40,16 @@ void CallDispatcher::Dispatch(rzfoundation::IRZType* message, ReplyWriter& reply
   }
 }
 
-void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply) {
+std::string CallDispatcher::Describe(const std::string& indent) const {
+  std::string text;
+  for (const auto& [call, handler] : NamedEntries<ICallHandler>(handlers_.Get())) {
+    text += indent + call + (handler->IsOwnUserOnly() ? "  (the agent's own user only)\n" : "\n");
+    text += handler->Describe(indent + "    ");
+  }
+  return text;
+}
+
+void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply, IClientPeer& peer) {
   auto* request = dynamic_cast<data::IRZList*>(message);
   data::IRZString* call = nullptr;
   data::IRZMap* params = nullptr;
@@ -53,8 +66,13 @@ void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply) 
     util::LogAt(util::kLogWarn, "Unknown call \"%@\"", util::LogSafeText(call));
     RaiseCallError(kUnknownCall, "Unknown call \"%@\"", call);
   }
+  if (handler->IsOwnUserOnly() && !peer.IsOwnUser()) {
+    util::LogAt(util::kLogWarn, "Refused \"%@\" to a client of another user", call);
+    RaiseCallError(kAccessDenied, "\"%@\" is served only to the agent's own user", call);
+  }
   util::LogAt(util::kLogDebug, "Call \"%@\"", util::LogSafeText(call));
   reply.SendResult(handler->Handle(params, reply));
+  handler->Answered();
 }
 
 }  // namespace agent

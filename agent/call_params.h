@@ -19,6 +19,7 @@ namespace agent {
 inline constexpr char kBadRequest[] = "kBadRequest";
 inline constexpr char kUnknownCall[] = "kUnknownCall";
 inline constexpr char kInternalError[] = "kInternalError";
+inline constexpr char kAccessDenied[] = "kAccessDenied";
 
 // The interned string of a static ASCII text: a reason, a name.
 rzfoundation::data::IRZString* StaticText(const char* text);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "agent/client_peer.h"
+#include "agent/message_limit.h"
 #include "agent/reply_writer.h"
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
@@ -14,6 +16,7 @@
 #include "foundation/io/buffered_reader.h"
 #include "foundation/io/buffered_writer.h"
 #include "foundation/io/serializer.h"
+#include "foundation/ncomm/nc_exception.h"
 #include "foundation/ncomm/stream_constants.h"
 #include "foundation/system/environment.h"
 #include "foundation/util/log.h"
@@ -49,18 +52,21 @@ data::IRZMap* AgentHandshake() {
 
 ConnectionHandler* ConnectionHandler::Create(io::IRZChannel* channel, std::int32_t number,
                                              const data::IRZString* pipeName, CallDispatcher* calls,
-                                             ConnectionTracker* tracker) {
-  return IRZType::AutoRelease(new ConnectionHandler(channel, number, pipeName, calls, tracker));
+                                             ConnectionTracker* tracker,
+                                             const MessageLimits& limits) {
+  return IRZType::AutoRelease(
+      new ConnectionHandler(channel, number, pipeName, calls, tracker, limits));
 }
 
 ConnectionHandler::ConnectionHandler(io::IRZChannel* channel, std::int32_t number,
                                      const data::IRZString* pipeName, CallDispatcher* calls,
-                                     ConnectionTracker* tracker)
+                                     ConnectionTracker* tracker, const MessageLimits& limits)
     : channel_(rzfoundation::RetainRef(channel)),
       number_(number),
       pipeName_(pipeName->Clone()),
       calls_(rzfoundation::RetainRef(calls)),
-      tracker_(rzfoundation::RetainRef(tracker)) {}
+      tracker_(rzfoundation::RetainRef(tracker)),
+      limits_(limits) {}
 
 void ConnectionHandler::Run() {
   try {
@@ -76,11 +82,15 @@ void ConnectionHandler::Run() {
 }
 
 void ConnectionHandler::Serve() {
-  io::BufferedReader* reader = io::BufferedReader::WithChannel(channel_.Get(), kStreamBufferSize);
+  MessageLimit* limit = MessageLimit::Create(channel_.Get(), limits_.bytes, limits_.items);
+  io::BufferedReader* reader = io::BufferedReader::WithChannel(limit, kStreamBufferSize);
   io::BufferedWriter* writer = io::BufferedWriter::WithChannel(channel_.Get(), kStreamBufferSize);
   if (!ExchangeTag(reader, writer)) return;
   io::Serializer* serializer = io::Serializer::Create(reader, writer);
-  auto* handshake = dynamic_cast<data::IRZMap*>(serializer->Deserialize());
+  if (limits_.items != 0) serializer->SetItemBudget(limit);
+  IRZType* opening = ReadMessage(serializer, limit);
+  if (opening == nullptr) return;
+  auto* handshake = dynamic_cast<data::IRZMap*>(opening);
   if (handshake == nullptr) {
     util::LogAt(util::kLogWarn, "Connection %d: the handshake is no map", number_);
     return;
@@ -89,15 +99,30 @@ void ConnectionHandler::Serve() {
   util::LogAt(util::kLogInfo, "Connection %d on %@ from %@", number_, pipeName_.Get(),
               client != nullptr ? util::LogSafeText(client) : RZ_LITERAL("an unnamed client"));
   serializer->Serialize(AgentHandshake())->Flush();
+  ChannelPeer peer(channel_.Get());
   for (;;) {
     // Each request's objects go with it, however long the client stays.
     rzfoundation::base::AutoReleaseScope pool;
-    IRZType* message = serializer->Deserialize();
+    IRZType* message = ReadMessage(serializer, limit);
+    if (message == nullptr) return;
     if (dynamic_cast<data::IRZNull*>(message) != nullptr) break;
     ReplyWriter reply(serializer);
-    calls_->Dispatch(message, reply);
+    calls_->Dispatch(message, reply, peer);
   }
   util::LogAt(util::kLogInfo, "Connection %d closed", number_);
+}
+
+IRZType* ConnectionHandler::ReadMessage(io::Serializer* serializer, MessageLimit* limit) {
+  limit->Begin();
+  try {
+    return serializer->Deserialize();
+  } catch (const rzfoundation::ncomm::NCException& error) {
+    if (!limit->HasRefused()) throw;
+    util::LogAt(util::kLogWarn, "Connection %d: %@", number_, error.Message());
+    // The rest of the message is never read: the connection ends here.
+    ReplyWriter(serializer).SendError(error.GetReason(), error.Message());
+    return nullptr;
+  }
 }
 
 bool ConnectionHandler::ExchangeTag(io::BufferedReader* reader, io::IRZChannel* writer) {

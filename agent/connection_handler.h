@@ -3,7 +3,8 @@
 // back, and with its handshake map, answered with the agent's; then each
 // request [call, parameters] is answered through the dispatcher, until the
 // client sends the null value or goes. A client that opens otherwise is
-// dropped.
+// dropped, and so is one whose message outgrows the limits, after an error
+// with the reason MessageLimit::kReason.
 #ifndef AGENT_CONNECTION_HANDLER_H_
 #define AGENT_CONNECTION_HANDLER_H_
 
@@ -11,9 +12,11 @@
 
 #include "agent/call_dispatcher.h"
 #include "agent/connection_tracker.h"
+#include "agent/message_limit.h"
 #include "foundation/base/ref.h"
 #include "foundation/io/buffered_reader.h"
 #include "foundation/io/channel.h"
+#include "foundation/io/serializer.h"
 #include "foundation/thread/runnable.h"
 
 namespace kwex {
@@ -25,7 +28,8 @@ class ConnectionHandler final : public rzfoundation::thread::IRZRunnable {
   // Autoreleased. number and pipeName name the connection in the log.
   static ConnectionHandler* Create(rzfoundation::io::IRZChannel* channel, std::int32_t number,
                                    const rzfoundation::data::IRZString* pipeName,
-                                   CallDispatcher* calls, ConnectionTracker* tracker);
+                                   CallDispatcher* calls, ConnectionTracker* tracker,
+                                   const MessageLimits& limits);
 
   // Closes the channel and leaves the tracker at the end, whatever happened.
   void Run() override;
@@ -33,9 +37,12 @@ class ConnectionHandler final : public rzfoundation::thread::IRZRunnable {
  private:
   ConnectionHandler(rzfoundation::io::IRZChannel* channel, std::int32_t number,
                     const rzfoundation::data::IRZString* pipeName, CallDispatcher* calls,
-                    ConnectionTracker* tracker);
+                    ConnectionTracker* tracker, const MessageLimits& limits);
 
   void Serve();
+  // The next message, autoreleased; null when it was refused for its size,
+  // which the client has been told.
+  rzfoundation::IRZType* ReadMessage(rzfoundation::io::Serializer* serializer, MessageLimit* limit);
   // False, with a line in the log, for a client that does not speak the
   // protocol.
   bool ExchangeTag(rzfoundation::io::BufferedReader* reader, rzfoundation::io::IRZChannel* writer);
@@ -45,6 +52,7 @@ class ConnectionHandler final : public rzfoundation::thread::IRZRunnable {
   const rzfoundation::RZRef<rzfoundation::data::IRZString> pipeName_;
   const rzfoundation::RZRef<CallDispatcher> calls_;
   const rzfoundation::RZRef<ConnectionTracker> tracker_;
+  const MessageLimits limits_;
 };
 
 }  // namespace agent

@@ -87,11 +87,17 @@ data::IRZString* Fail(data::IRZString* request, IProgressReporter&) {
 struct NamedFunction {
   const char* name;
   Function function;
+  // For the help.
+  const char* meaning;
 };
 
 constexpr NamedFunction kFunctions[] = {
-    {"echo", Echo},         {"upper", Upper}, {"reverse", Reverse},
-    {"progress", Progress}, {"fail", Fail},   {"crash", Crash},
+    {"echo", Echo, "the request unchanged"},
+    {"upper", Upper, "the request with its ASCII letters in upper case"},
+    {"reverse", Reverse, "the request's characters in reverse order"},
+    {"progress", Progress, "for N (0 to 1000): N progress reports, then \"Completed N steps\""},
+    {"fail", Fail, "an error with the reason kRequestedFailure and the request as its text"},
+    {"crash", Crash, "no answer: the agent's process ends at once, as if killed"},
 };
 
 }  // namespace
@@ -104,6 +110,16 @@ data::IRZString* EchoService::Invoke(const data::IRZString* function, data::IRZS
     if (function->Equals(StaticText(entry.name))) return entry.function(request, progress);
   }
   RaiseCallError("kUnknownFunction", "The service \"echo\" has no function \"%@\"", function);
+}
+
+std::string EchoService::Describe(const std::string& indent) const {
+  std::string text;
+  for (const NamedFunction& entry : kFunctions) {
+    std::string name = entry.name;
+    name.resize(std::max<std::size_t>(name.size() + 2, 10), ' ');
+    text += indent + name + entry.meaning + "\n";
+  }
+  return text;
 }
 
 }  // namespace agent

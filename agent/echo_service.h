@@ -1,15 +1,6 @@
 // EchoService: the sample service "echo", whose functions work on the
-// request text itself:
-//   "echo"      the request unchanged
-//   "upper"     the request with its ASCII letters in upper case
-//   "reverse"   the request's characters in reverse order (a surrogate pair
-//               stays one character)
-//   "progress"  for a request of N (decimal, 0 to 1000), N progress reports
-//               "Step i of N" with the progress i / N, then "Completed N steps"
-//   "fail"      an error with the reason "kRequestedFailure" and the request
-//               as its text
-//   "crash"     no answer: the whole agent process ends at once, as if it had
-//               been killed, so that clients see their pipes break mid-call
+// request text itself: echo, upper, reverse, progress, fail and crash, each
+// described in the table of echo_service.cc that the agent's --help prints.
 #ifndef AGENT_ECHO_SERVICE_H_
 #define AGENT_ECHO_SERVICE_H_
 
@@ -33,6 +24,7 @@ class EchoService final : public ISampleService {
   rzfoundation::data::IRZString* Invoke(const rzfoundation::data::IRZString* function,
                                         rzfoundation::data::IRZString* request,
                                         IProgressReporter& progress) override;
+  std::string Describe(const std::string& indent) const override;
 
  private:
   EchoService() = default;

@@ -28,6 +28,11 @@ EventQueues* EventQueues::Create() { return IRZType::AutoRelease(new EventQueues
 
 EventQueues::EventQueues() : queues_(data::CreateMutableMap(8)), closed_(false) {}
 
+std::int32_t EventQueues::GetSessionCount() const {
+  RZSynchronized hold(this);
+  return queues_->GetCount();
+}
+
 data::IRZList* EventQueues::Poll(const data::IRZString* session, double holdSeconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(

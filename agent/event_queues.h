@@ -35,6 +35,8 @@ class EventQueues final : public rzfoundation::IRZType {
   // Queues an immutable copy of event for every session; returns how many
   // there are.
   std::int32_t Dispatch(const rzfoundation::data::IRZMap* event);
+  // The sessions that have polled.
+  std::int32_t GetSessionCount() const;
   // Ends the polls that wait, and makes later ones return at once.
   void Close();
 

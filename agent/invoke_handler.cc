@@ -1,7 +1,10 @@
 #include "agent/invoke_handler.h"
 
+#include <string>
+
 #include "agent/call_params.h"
 #include "agent/echo_service.h"
+#include "agent/named_entries.h"
 #include "foundation/data/literal.h"
 #include "foundation/data/map_factory.h"
 
@@ -28,6 +31,15 @@ data::IRZMap* InvokeHandler::Handle(const data::IRZMap* params, IProgressReporte
   data::IRZMutableMap* results = data::MutableMapWithCapacity(1);
   results->Put(RZ_LITERAL("response"), service->Invoke(function, request, progress));
   return results;
+}
+
+std::string InvokeHandler::Describe(const std::string& indent) const {
+  std::string text;
+  for (const auto& [name, service] : NamedEntries<ISampleService>(services_.Get())) {
+    text += indent + "service \"" + name + "\" (qor.serviceId), its functions (qor.function):\n";
+    text += service->Describe(indent + "  ");
+  }
+  return text;
 }
 
 }  // namespace agent

@@ -21,6 +21,8 @@ class InvokeHandler final : public ICallHandler {
 
   rzfoundation::data::IRZMap* Handle(const rzfoundation::data::IRZMap* params,
                                      IProgressReporter& progress) override;
+  // Every service by its identifier, with its functions.
+  std::string Describe(const std::string& indent) const override;
 
  private:
   InvokeHandler();

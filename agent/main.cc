@@ -1,10 +1,15 @@
 // YAVHestal.exe: the agent. It serves the control and main pipes of the user
-// who runs it until it has had no connection for its idle time; a second
-// agent of the same user ends at once. Options: agent_options.h.
+// who runs it until it has had no connection for its idle time, or until
+// "yav.shutdown" (control_handlers.h); a second agent of the same user ends
+// at once. Options: agent_options.h. It runs in the folder of its
+// executable, its installation folder where the library looks for it, so
+// that it holds on to no folder of the host that started it.
 //
 // Exit codes: 0 after serving (or leaving the pipes to the agent that has
 // them) and after --help, 1 when serving failed, 2 for a bad command line.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "agent/agent_options.h"
@@ -14,6 +19,7 @@
 #include "foundation/base/exception.h"
 #include "foundation/data/list_factory.h"
 #include "foundation/data/literal.h"
+#include "foundation/data/string_factory.h"
 #include "foundation/system/environment.h"
 #include "foundation/util/log.h"
 
@@ -31,6 +37,21 @@ const data::IRZList* OptionArguments() {
   arguments->GetAllItems(items.data());
   if (items.empty()) return data::ListWithItems(0, nullptr);
   return data::ListWithItems(static_cast<std::int32_t>(items.size() - 1), items.data() + 1);
+}
+
+// Leaves the working folder the agent was started in for the folder of its
+// executable; where that fails, the agent stays and says so.
+void EnterOwnFolder() {
+  IRZEnvironment* environment = IRZEnvironment::Shared();
+  try {
+    const std::filesystem::path program =
+        std::filesystem::u8path(environment->GetExecutablePath()->GetUTF8());
+    environment->SetCurrentDirectory(
+        data::StringWithUTF8(program.parent_path().u8string().c_str()));
+  } catch (const rzfoundation::base::IRZException& error) {
+    util::LogAt(util::kLogWarn, "Staying in the folder the agent was started in: %@",
+                error.Message());
+  }
 }
 
 const char* Describe(agent::AgentServer::Outcome outcome) {
@@ -54,7 +75,9 @@ int main() {
   try {
     options = agent::ParseAgentOptions(OptionArguments());
     if (options.help) {
-      std::fputs(agent::AgentOptionsHelp().c_str(), stdout);
+      const std::string text = agent::AgentOptionsHelp() + "\nCalls, on either pipe:\n" +
+                               agent::AgentServer::Create(options)->DescribeCalls("  ");
+      std::fputs(text.c_str(), stdout);
       return 0;
     }
     if (options.logFile) environment->ReopenStderr(options.logFile.Get(), RZ_LITERAL("a"));
@@ -63,6 +86,7 @@ int main() {
     return 2;
   }
   if (options.verbose) util::GlobalLog()->SetLevel(util::kLogDebug);
+  EnterOwnFolder();
   const std::uint32_t pid = environment->GetProcessId();
   try {
     util::LogAt(util::kLogInfo, "YAVHestal %u started", pid);

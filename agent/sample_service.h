@@ -3,6 +3,8 @@
 #ifndef AGENT_SAMPLE_SERVICE_H_
 #define AGENT_SAMPLE_SERVICE_H_
 
+#include <string>
+
 #include "agent/call_handler.h"
 #include "foundation/base/type.h"
 #include "foundation/data/string.h"
@@ -18,6 +20,9 @@ class ISampleService : public rzfoundation::IRZType {
   virtual rzfoundation::data::IRZString* Invoke(const rzfoundation::data::IRZString* function,
                                                 rzfoundation::data::IRZString* request,
                                                 IProgressReporter& progress) = 0;
+  // For the agent's help: each function, one a line indented by indent,
+  // with what it does.
+  virtual std::string Describe(const std::string& indent) const = 0;
 };
 
 }  // namespace agent

@@ -140,6 +140,7 @@ Serializer::Serializer(IRZChannel* input, IRZChannel* output)
       loanStart_(nullptr),
       next_(nullptr),
       loanEnd_(nullptr),
+      itemBudget_(nullptr),
       output_(Retain(output)),
       encoding_(data::UTF8::Instance()),
       unchecked_(nullptr),
@@ -548,6 +549,7 @@ IRZType* Serializer::ReadData() {
 // was made with.
 IRZType* Serializer::ReadList(int depth) {
   const std::int32_t count = ReadCount();
+  Charge(count);
   RZRef<data::MutableList> list(new data::MutableList);
   for (std::int32_t i = 0; i < count; ++i) list->Adopt(InternalDeserialize(depth));
   return list.Detach();
@@ -555,6 +557,7 @@ IRZType* Serializer::ReadList(int depth) {
 
 IRZType* Serializer::ReadMap(int depth) {
   const std::int32_t count = ReadCount();
+  Charge(2 * std::int64_t{count});
   if (count <= kPresizedCount) {
     RZRef<data::MutableMap> map(new data::MutableMap(count));
     for (std::int32_t i = 0; i < count; ++i) ReadEntry(map.Get(), depth);

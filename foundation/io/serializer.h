@@ -35,6 +35,18 @@ class IRZBufferedReader;
 class IRZChannel;
 struct PayloadLayout;
 
+// What a reader may still take of one message, in items: the values inside
+// its lists and maps, a map's key and its value one each. Deserialize
+// charges a list or map with everything its count announces before it
+// reads any of it; Charge raises to refuse the message.
+class IRZItemBudget {
+ public:
+  virtual void Charge(std::int64_t items) = 0;
+
+ protected:
+  ~IRZItemBudget() = default;
+};
+
 class IRZSerializer : public IRZType {
  public:
   // Writes one value with everything nested in it; nothing is flushed.
@@ -77,6 +89,10 @@ class Serializer final : public IRZSerializer {
   // read stopped.
   IRZType* Deserialize() override;
   void Flush() override;
+
+  // Borrowed; null, the default, reads without a budget and at no cost.
+  // What the budget raises leaves Deserialize as any failure of a read.
+  void SetItemBudget(IRZItemBudget* budget) { itemBudget_ = budget; }
 
  private:
   // Small items are gathered here and reach the channel in large writes.
@@ -161,6 +177,9 @@ class Serializer final : public IRZSerializer {
   }
   // A list or map count, never negative.
   std::int32_t ReadCount();
+  void Charge(std::int64_t items) {
+    if (itemBudget_ != nullptr) itemBudget_->Charge(items);
+  }
   // A string or data length whose padded size fits a signed 32-bit count.
   std::uint32_t ReadLength();
   // The next size bytes of the input in place, taken, when all of them are
@@ -198,6 +217,7 @@ class Serializer final : public IRZSerializer {
   const std::uint8_t* loanStart_;
   const std::uint8_t* next_;
   const std::uint8_t* loanEnd_;
+  IRZItemBudget* itemBudget_;  // borrowed, may be null
   IRZChannel* const output_;
   data::UTF8* const encoding_;
   // The value being written while its lengths are unchecked and all of it

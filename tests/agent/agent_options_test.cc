@@ -22,6 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// name in the working folder, UTF-8.
+std::string InWorkingFolder(const std::string& name) {
+  return (fs::current_path() / fs::u8path(name)).u8string();
+}
+
 data::IRZList* Arguments(const std::vector<std::string>& texts) {
   std::vector<IRZType*> items;
   for (const std::string& text : texts) items.push_back(Text(text.c_str()));
@@ -54,6 +59,8 @@ TEST(AgentOptionsTest, DefaultsServeTheCurrentUsersPipes) {
     const AgentOptions options = ParseAgentOptions(arguments);
     EXPECT_EQ(options.holdTime, 25);
     EXPECT_EQ(options.idleTime, 600);
+    EXPECT_EQ(options.maxMessageBytes, 64 << 20);
+    EXPECT_EQ(options.maxMessageItems, 1 << 18);
     EXPECT_EQ(Utf8(options.controlPipe.Get()), Utf8(ControlPipeName(user)));
     EXPECT_EQ(Utf8(options.mainPipe.Get()), Utf8(MainPipeName(user)));
     EXPECT_FALSE(options.logFile);
@@ -68,14 +75,18 @@ TEST(AgentOptionsTest, OptionsTakeTheirValueAfterAnEqualsSignOrNext) {
   const AgentOptions options = ParseAgentOptions(Arguments(
       {"--hold-time=2.5", "--idle-exit", "30", "--start-wait=4", "--control-pipe=\\\\.\\pipe\\c=1",
        "--main-pipe", "\\\\.\\pipe\\m", "--log-file=agent.log", "--pid-file", "my agent.pid",
-       "--verbose", "something else", "--help"}));
+       "--verbose", "something else", "--help", "--max-message-bytes=0", "--max-message-items",
+       "9000000000"}));
   EXPECT_EQ(options.holdTime, 2.5);
   EXPECT_EQ(options.idleTime, 30);
   EXPECT_EQ(options.startWait, 4);
+  EXPECT_EQ(options.maxMessageBytes, 0);
+  EXPECT_EQ(options.maxMessageItems, 9000000000);
   EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\c=1");
   EXPECT_EQ(Utf8(options.mainPipe.Get()), "\\\\.\\pipe\\m");
-  EXPECT_EQ(Utf8(options.logFile.Get()), "agent.log");
-  EXPECT_EQ(Utf8(options.pidFile.Get()), "my agent.pid");
+  // Paths relative to the folder the agent was started in, which it leaves.
+  EXPECT_EQ(Utf8(options.logFile.Get()), InWorkingFolder("agent.log"));
+  EXPECT_EQ(Utf8(options.pidFile.Get()), InWorkingFolder("my agent.pid"));
   EXPECT_TRUE(options.verbose);
   EXPECT_TRUE(options.help);
 
@@ -118,6 +129,12 @@ TEST(AgentOptionsTest, RefusesBadValues) {
       {{"--idle-exit"}, "Missing value for --idle-exit"},
       {{"--verbose", "--log-file"}, "Missing value for --log-file"},
       {{"--hold=soon"}, "Bad value for --hold: soon"},
+      {{"--max-message-bytes=-1"}, "Bad value for --max-message-bytes: -1"},
+      {{"--max-message-bytes=1.5"}, "Bad value for --max-message-bytes: 1.5"},
+      {{"--max-message-items=+5"}, "Bad value for --max-message-items: +5"},
+      {{"--max-message-items=99999999999999999999"},
+       "Bad value for --max-message-items: 99999999999999999999"},
+      {{"--max-message-items="}, "Bad value for --max-message-items: "},
       {{"--pid-file"}, "Missing value for --pid-file"},
       {{"--config"}, "Missing value for --config"},
       {{"--verbose=yes"}, "--verbose takes no value"},
@@ -222,7 +239,7 @@ TEST_F(ConfigFileTest, ItsOptionsApplyWhereItStands) {
     EXPECT_EQ(options.idleTime, c.idle);
     EXPECT_EQ(options.startWait, 10);
     EXPECT_EQ(Utf8(options.pidFile.Get()), pidFile);
-    EXPECT_EQ(Utf8(options.logFile.Get()), " leading blank.log");
+    EXPECT_EQ(Utf8(options.logFile.Get()), InWorkingFolder(" leading blank.log"));
     EXPECT_TRUE(options.verbose);
     EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\from file");
     EXPECT_EQ(Utf8(options.mainPipe.Get()), Utf8(MainPipeName(user)));

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +19,8 @@
 
 #include "agent_client.h"
 #include "agent_fixture.h"
+#include "support/forked_child.h"
+#include "support/stream_words.h"
 
 namespace kwex {
 namespace hestal {
@@ -172,6 +181,72 @@ TEST_F(AgentServerTest, StopEndsEveryConnection) {
   EXPECT_TRUE(pollFailed);
   EXPECT_TRUE(quiet.AgentClosed());
 }
+
+#ifndef _WIN32
+// The agent's side of the socket behind pipe in folder: the file whose name
+// ends as the pipe's.
+std::string SocketOf(const std::filesystem::path& folder, const data::IRZString* pipe) {
+  const std::string name = pipe->GetUTF8();
+  const std::string tail = name.substr(name.rfind('\\') + 1);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string() == tail) return entry.path().string();
+  }
+  return "";
+}
+
+// What a client of another user hears when it asks, over a plain socket, to
+// end the agent; empty when the agent closed the connection instead.
+std::string ShutdownAsAnotherUser(const std::string& socketPath) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return "no connection";
+  }
+  const std::string call = "yav.shutdown";
+  const std::string opening(std::begin(ncomm::kStreamOpening), std::end(ncomm::kStreamOpening));
+  // The tag, an empty handshake map, then [call, {}].
+  const std::string request = opening + test_agent::Word(7) + test_agent::Word(0) +
+                              test_agent::Word(6) + test_agent::Word(2) + test_agent::Word(4) +
+                              test_agent::Word(static_cast<std::uint32_t>(call.size())) + call +
+                              test_agent::Word(7) + test_agent::Word(0);
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    return "not sent";
+  }
+  std::string heard;
+  char buffer[512];
+  for (ssize_t read; heard.find("kAccessDenied") == std::string::npos &&
+                     (read = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    heard.append(buffer, static_cast<std::size_t>(read));
+  }
+  close(fd);
+  return heard.find("kAccessDenied") != std::string::npos ? "kAccessDenied" : "";
+}
+
+// A client of another user that reaches the pipe (root's can, past the
+// folder's mode) may not end the agent; the agent's own user still can.
+TEST_F(AgentServerTest, ShutdownIsRefusedToAClientOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  StartAgent();
+  const std::string socketPath = SocketOf(folder_.Path(), ControlPipe());
+  ASSERT_NE(socketPath, "");
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::all);
+  std::filesystem::permissions(socketPath, std::filesystem::perms::all);
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = test_agent::ForkChild([&socketPath] {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 3;
+    return ShutdownAsAnotherUser(socketPath) == "kAccessDenied" ? 0 : 1;
+  });
+  EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
+  // Closed again, as the agent's own clients insist.
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  AgentClient control(ControlPipe());
+  // Still serving.
+  EXPECT_NE(control.Call("yav.status", MapOf({}))->Get(Text("pid")), nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace agent

@@ -20,6 +20,7 @@
 #include "foundation/system/paths.h"
 #include "foundation/system/sys_error.h"
 #include "foundation/system/win32_calls.h"
+#include "hestalclient_version.h"
 #include "platform/win32.h"
 #include "support/marker_forms.h"
 #include "support/pipe_folder.h"
@@ -27,6 +28,7 @@
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scratch_folder.h"
+#include "support/stream_words.h"
 #include "support/wait.h"
 
 namespace kwex {
@@ -314,9 +316,23 @@ TEST_F(ExecutableTest, HelpAndBadCommandLinesEndItWithTheirExitCodes) {
        0,
        {"usage: YAVHestal.exe", "  --hold=SECONDS, --hold-time=SECONDS\n", "default: 25;",
         "in a config file: hold=SECONDS\n", "  --pid-file=PATH\n", "  --config=FILE\n",
-        "in a config file: verbose\n"},
+        "in a config file: verbose\n", "  --max-message-bytes=BYTES\n",
+        "default: 67108864; in a config file: max-message-bytes=BYTES\n",
+        "  --max-message-items=COUNT\n", "default: 262144;",
+        // The calls and the services from the dispatcher's own table.
+        "\nCalls, on either pipe:\n  kwex.checkforupdates\n", "  qor.invoke\n",
+        "      service \"echo\" (qor.serviceId), its functions (qor.function):\n",
+        "        echo      the request unchanged\n", "        upper     ", "        reverse   ",
+        "        progress  ", "        fail      ", "        crash     ",
+        "  yav.shutdown  (the agent's own user only)\n  yav.status\n"},
        {}},
       {"bad value", {"--hold=-1"}, 2, {}, {"Bad value for --hold: -1"}},
+      {"bad count", {"--max-message-items=-1"}, 2, {}, {"Bad value for --max-message-items: -1"}},
+      {"count with a unit",
+       {"--max-message-bytes", "64M"},
+       2,
+       {},
+       {"Bad value for --max-message-bytes: 64M"}},
       {"no config file",
        {"--config=" + (fs::u8path(test_agent::AgentRoot()) / "no such.conf").u8string()},
        2,
@@ -341,6 +357,137 @@ TEST_F(ExecutableTest, HelpAndBadCommandLinesEndItWithTheirExitCodes) {
   const std::string log = ReadFile(unwritable.log);
   EXPECT_TRUE(Contains(log, "Cannot write the pid file ")) << log;
   EXPECT_TRUE(Contains(log, " ends: failed")) << log;
+}
+
+// "yav.status" tells about the agent; "yav.shutdown" ends it in order: its
+// pipes are gone by the time its client sees the connection close, and the
+// process exits with 0.
+TEST_F(ExecutableTest, StatusTellsAboutTheAgentAndShutdownEndsItInOrder) {
+  const AgentFiles files = NextFiles();
+  std::vector<std::string> arguments;
+  const data::IRZList* list = Arguments(files, {"--idle-exit=0", "--hold=0.05"});
+  for (std::int32_t i = 0; i < list->GetCount(); ++i) arguments.push_back(Utf8(list->ItemAt(i)));
+  test_agent::ChildProcess agent(AgentProgram(), arguments);
+  const std::uint32_t pid = AwaitPid(files);
+  {
+    AgentClient control(controlPipe_.Get());
+    AgentClient main(mainPipe_.Get());
+    control.Call("kwex.waitforevent", MapOf({{"sessionid", Text("4242.1")}}));
+    data::IRZMap* status = main.Call("yav.status", MapOf({}));
+    auto number = [&](const char* key) {
+      auto* value = dynamic_cast<data::IRZNumber*>(status->Get(Text(key)));
+      EXPECT_NE(value, nullptr) << key;
+      return value != nullptr ? value->DoubleValue() : -1;
+    };
+    EXPECT_EQ(number("pid"), pid);
+    EXPECT_EQ(StringOf(status, "version"), HESTALCLIENT_VERSION_STRING);
+    EXPECT_GE(number("uptime"), 0);
+    EXPECT_LT(number("uptime"), 3600);
+    EXPECT_EQ(number("sessions"), 1);
+    EXPECT_EQ(number("connections"), 2);
+    // It has left the folder it was started in for its own.
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(fs::u8path(StringOf(status, "folder")),
+                               fs::u8path(AgentProgram()).parent_path(), error))
+        << StringOf(status, "folder");
+
+    data::IRZMap* ended = control.Call("yav.shutdown", MapOf({}));
+    EXPECT_EQ(dynamic_cast<data::IRZNumber*>(ended->Get(Text("pid")))->IntValue(),
+              static_cast<std::int32_t>(pid));
+    EXPECT_TRUE(control.AgentClosed());
+    EXPECT_TRUE(PipeIsGone(controlPipe_.Get()));
+    EXPECT_TRUE(PipeIsGone(mainPipe_.Get()));
+    EXPECT_TRUE(main.AgentClosed());
+  }
+  const test_agent::ChildProcess::Result result = agent.Wait();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string log = ReadFile(files.log);
+  EXPECT_TRUE(Contains(log, "Asked to end")) << log;
+  EXPECT_TRUE(Contains(log, " ends: stopped")) << log;
+}
+
+// The stream of one request [call, params] whose params hold value.
+std::string RequestWith(const std::string& value) {
+  const std::string call = "qor.invoke";
+  return test_agent::Word(6) + test_agent::Word(2) + test_agent::Word(4) +
+         test_agent::Word(static_cast<std::uint32_t>(call.size())) + call + std::string(2, '\0') +
+         test_agent::Word(7) + test_agent::Word(1) + test_agent::Word(4) + test_agent::Word(1) +
+         "x" + std::string(3, '\0') + value;
+}
+
+// count empty maps in one list, 8 bytes each.
+std::string EmptyMaps(std::uint32_t count) {
+  std::string maps = test_agent::Word(6) + test_agent::Word(count);
+  const std::string map = test_agent::Word(7) + test_agent::Word(0);
+  maps.reserve(maps.size() + map.size() * count);
+  for (std::uint32_t i = 0; i < count; ++i) maps += map;
+  return maps;
+}
+
+// A message beyond the agent's limits, such as 76 MB of empty maps, is
+// answered with an error and its connection closed, at once and without the
+// agent's memory growing with it; other clients are served all along.
+TEST_F(ExecutableTest, RefusesAMessageBeyondItsLimitsAndServesTheOthers) {
+  constexpr std::uint32_t kMaps = 76 * 1000 * 1000 / 8;
+  std::string lists = test_agent::Word(6) + test_agent::Word(kMaps / 10000);
+  const std::string tenThousand = EmptyMaps(10000);
+  for (std::uint32_t i = 0; i < kMaps / 10000; ++i) lists += tenThousand;
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      // Refused on the list's count, before any map is read.
+      {"76 MB of empty maps in one list", RequestWith(EmptyMaps(kMaps))},
+      // Refused once the maps read reach the item limit.
+      {"76 MB of empty maps in lists of 10,000", RequestWith(lists)},
+      // Refused once 64 MiB of it are read.
+      {"a string of 70 MB",
+       RequestWith(test_agent::Word(4) + test_agent::Word(70 << 20) + std::string(70 << 20, 'x'))},
+  };
+  const AgentFiles files = Launch({});
+  const std::uint32_t pid = AwaitPid(files);
+  AgentClient other(mainPipe_.Get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentClient attacker(mainPipe_.Get());
+    try {
+      attacker.WriteBytes(reinterpret_cast<const std::uint8_t*>(c.message.data()),
+                          c.message.size());
+    } catch (const rzfoundation::base::IRZException&) {
+      // The agent has closed the connection before all of it was written.
+    }
+    auto* answer = dynamic_cast<data::IRZList*>(attacker.Receive());
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(dynamic_cast<data::IRZNumber*>(answer->ItemAt(0))->IntValue(), 1);
+    auto* error = dynamic_cast<data::IRZMap*>(answer->ItemAt(1));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(StringOf(error, "errReason"), "kMessageTooLarge");
+    EXPECT_TRUE(attacker.AgentClosed());
+    EXPECT_EQ(StringOf(other.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
+                                                       {"qor.function", Text("upper")},
+                                                       {"qor.request", Text("still here")}})),
+                       "response"),
+              "STILL HERE");
+  }
+  // The string's 64 MiB and the block they grew into, or the maps of the
+  // item limit: some 70 MB, several times that under a sanitizer's shadow
+  // memory; the maps alone took 1.6 GB, and as many as 64 MiB of bytes
+  // make would take 1.5 GB.
+  const std::int64_t peak = test_agent::PeakResidentBytes(pid);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, std::int64_t{1} << 30);
+  AgentClient later(mainPipe_.Get());
+  EXPECT_EQ(StringOf(later.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
+                                                     {"qor.function", Text("echo")},
+                                                     {"qor.request", Text("new")}})),
+                     "response"),
+            "new");
+  other.Close();
+  later.Close();
+  const std::string log = AwaitEnd(files, pid);
+  EXPECT_TRUE(Contains(log, "The message is larger than the agent reads: more than 262144 items"))
+      << log;
+  EXPECT_TRUE(Contains(log, "more than 67108864 bytes")) << log;
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ class TooLongAnswer final : public ICallHandler {
   rzfoundation::RZRef<io::UnbackedData> data_{new io::UnbackedData(std::uint64_t{1} << 32)};
 };
 
+class OwnUserPeer final : public IClientPeer {
+ public:
+  bool IsOwnUser() override { return true; }
+};
+
 // The answer is refused before any byte of it is written, and the reply
 // counts as failed, so that the agent ends the connection rather than
 // answering on it again.
@@ -47,8 +52,9 @@ TEST(ReplyWriterTest, AnswerTooLongForTheWireIsRefusedWhole) {
   rzfoundation::IRZType* request[] = {RZ_LITERAL("call"),
                                       data::MapWithKeysAndValues(nullptr, nullptr)};
   ReplyWriter reply(serializer);
+  OwnUserPeer peer;
   EXPECT_EQ(io::RaisedMessage<rzfoundation::base::RZIllegalArgument>(
-                [&] { calls->Dispatch(data::ListWithItems(2, request), reply); }),
+                [&] { calls->Dispatch(data::ListWithItems(2, request), reply, peer); }),
             "byte data of 4294967296 bytes is longer than the 2147483644 bytes an item may hold");
   EXPECT_TRUE(reply.HasFailed());
   EXPECT_TRUE(channel->Writes().empty());

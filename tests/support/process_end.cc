@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include "platform/win32.h"
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <errno.h>
 #include <poll.h>
@@ -28,6 +30,15 @@ bool AwaitProcessEnd(std::uint32_t pid, std::chrono::milliseconds timeout) {
   const DWORD result = WaitForSingleObject(process, static_cast<DWORD>(timeout.count()));
   CloseHandle(process);
   return result == WAIT_OBJECT_0;
+}
+
+std::int64_t PeakResidentBytes(std::uint32_t pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return -1;
+  PROCESS_MEMORY_COUNTERS counters = {};
+  const BOOL told = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+  CloseHandle(process);
+  return told ? static_cast<std::int64_t>(counters.PeakWorkingSetSize) : -1;
 }
 
 #else
@@ -69,6 +80,15 @@ bool AwaitProcessEnd(std::uint32_t pid, std::chrono::milliseconds timeout) {
   } while (result < 0 && errno == EINTR);
   close(process);
   return result > 0;
+}
+
+std::int64_t PeakResidentBytes(std::uint32_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "hestalclient_version.h"
 #include "support/broken_installation.h"
 #include "support/fake_agent_client.h"
+#include "support/process_end.h"
 #include "support/process_runner.h"
 #include "support/reference_agent.h"
 #include "support/scoped_variable.h"
@@ -160,7 +162,7 @@ TEST_F(QorctlTest, HelpForTheProgramAndEveryCommand) {
   const ChildProcess::Result overview = RunQorctl({"--help"});
   EXPECT_EQ(overview.exitCode, 0) << overview.err;
   for (const char* name : {"invoke", "events", "dispatch", "check-updates", "identity", "terminate",
-                           "call", "decode", "--version"}) {
+                           "call", "agent", "decode", "--version"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Contains(overview.out, std::string("\n  ") + name + " ")) << overview.out;
     const ChildProcess::Result help = RunQorctl({name, "--help"});
@@ -220,6 +222,9 @@ TEST_F(QorctlTest, CommandLinesItCannotUseExitWithTwo) {
       {{"identity"}, "needs one of connect"},
       {{"identity", "frobnicate"}, "unknown request \"frobnicate\""},
       {{"terminate", "now"}, "qorctl terminate: takes no arguments, got 1"},
+      {{"agent"}, "qorctl agent: status or stop is missing"},
+      {{"agent", "restart"}, "the one operand is status or stop"},
+      {{"agent", "status", "--timeout=soon"}, "see qorctl agent --help"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -307,6 +312,52 @@ TEST_F(QorctlTest, InvokeStartsTheAgentAndPrintsTheResponse) {
   result = RunQorctl({"invoke", "--async", "--json", "echo", "upper", "ping"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "{\"token\":\"1\",\"service\":\"echo\",\"response\":\"PING\"}\n");
+}
+
+// The number on the line "name: N" of qorctl's output; -1 without one.
+long NumberLine(const std::string& out, const std::string& name) {
+  const std::size_t at = out.find(name + ": ");
+  return at == std::string::npos ? -1 : std::stol(out.substr(at + name.size() + 2));
+}
+
+// "qorctl agent status" tells about the agent the library started; "qorctl
+// agent stop" returns once that agent has let go of its pipes, and the
+// library's next call starts a new one. Both as the help's examples give
+// them.
+TEST_F(QorctlTest, AgentStatusAndStopThenTheNextCallStartsANewAgent) {
+  ChildProcess::Result result = RunQorctl({"invoke", "echo", "echo", "first"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::optional<std::uint32_t> first = test_agent::ReadPidFile(installed_.PidFile());
+  ASSERT_TRUE(first.has_value());
+  {
+    const AgentKeptRunning kept;
+    result = RunQorctl({"agent", "status"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(NumberLine(result.out, "pid"), static_cast<long>(*first)) << result.out;
+    EXPECT_TRUE(
+        Contains(result.out, std::string("\nversion: ") + HESTALCLIENT_VERSION_STRING + "\n"))
+        << result.out;
+    EXPECT_GE(NumberLine(result.out, "uptime"), 0) << result.out;
+    EXPECT_GE(NumberLine(result.out, "sessions"), 0) << result.out;
+    // This one, and the test's own once the agent has taken it.
+    EXPECT_GE(NumberLine(result.out, "connections"), 1) << result.out;
+    EXPECT_TRUE(Contains(result.out, "\nfolder: ")) << result.out;
+
+    result = RunQorctl({"agent", "stop", "--json"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "{\"pid\":" + std::to_string(*first) + ",\"ended\":\"yes\"}\n");
+  }
+  EXPECT_TRUE(test_agent::AwaitProcessEnd(*first, test_agent::kPatience));
+  result = RunQorctl({"agent", "status"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(Contains(result.err, "qorctl agent: no agent answers on ")) << result.err;
+
+  result = RunQorctl({"invoke", "echo", "echo", "second"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "second\n");
+  const std::optional<std::uint32_t> second = test_agent::ReadPidFile(installed_.PidFile());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*second, *first);
 }
 
 TEST_F(QorctlTest, AFailedInvokeExitsWithOneAndPointsAtTheLibrarysError) {

@@ -6,7 +6,6 @@
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/bool_value.h"
-#include "foundation/data/format.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/list.h"
 #include "foundation/data/map.h"
@@ -18,8 +17,8 @@
 #include "foundation/ncomm/request.h"
 #include "foundation/ncomm/result.h"
 #include "foundation/ncomm/service.h"
-#include "foundation/system/environment.h"
 #include "foundation/system/sys_error.h"
+#include "tools/qorctl/agent_pipes.h"
 #include "tools/qorctl/arguments.h"
 #include "tools/qorctl/failure_report.h"
 #include "tools/qorctl/json_writer.h"
@@ -67,9 +66,6 @@ const char kHelp[] =
     "         qorctl call --progress lines qor.invoke qor.serviceId=echo\n"
     "                     qor.function=progress qor.request=3\n";
 
-const char kMainPipeBase[] = "com.zirvo.qor-QX5";
-const char kControlPipeBase[] = "com.zirvo.qor.ctrl-QX5";
-
 // Adds "KEY[:TYPE]=VALUE" to params; false with the reason otherwise.
 bool AddParameter(const std::string& argument, data::IRZMutableMap* params, std::string* error) {
   const std::size_t equals = argument.find('=');
@@ -102,12 +98,6 @@ bool AddParameter(const std::string& argument, data::IRZMutableMap* params, std:
   if (type == "int" || type == "bool" || type == "string") key.resize(colon);
   params->Put(data::StringWithUTF8(key.c_str()), value);
   return true;
-}
-
-std::string PipeName(const std::string& base) {
-  return data::StringWithFormat("\\\\.\\pipe\\%s-%@", base.c_str(),
-                                rzfoundation::system::IRZEnvironment::Shared()->GetUserName())
-      ->GetUTF8();
 }
 
 void WriteLines(const IRZType* value, int depth, std::FILE* out);
@@ -170,7 +160,7 @@ int Call(const CommandLine& line, std::FILE* out, std::FILE* err) {
     }
   }
   const std::string pipeName =
-      arguments.Value("pipe-name", PipeName(pipe == "main" ? kMainPipeBase : kControlPipeBase));
+      arguments.Value("pipe-name", pipe == "main" ? MainPipeName() : ControlPipeName());
 
   ProgressDisplay progress(style == "bar"     ? ProgressDisplay::kBar
                            : style == "lines" ? ProgressDisplay::kLines

@@ -9,6 +9,7 @@
 #include "foundation/data/list.h"
 #include "foundation/data/string.h"
 #include "foundation/system/environment.h"
+#include "tools/qorctl/agent_command.h"
 #include "tools/qorctl/call_command.h"
 #include "tools/qorctl/check_updates_command.h"
 #include "tools/qorctl/command.h"
@@ -27,7 +28,8 @@ namespace {
 const qorctl::Command* const kCommands[] = {
     &qorctl::kInvokeCommand,       &qorctl::kEventsCommand,   &qorctl::kDispatchCommand,
     &qorctl::kCheckUpdatesCommand, &qorctl::kIdentityCommand, &qorctl::kTerminateCommand,
-    &qorctl::kCallCommand,         &qorctl::kDecodeCommand,   &qorctl::kVersionCommand,
+    &qorctl::kCallCommand,         &qorctl::kAgentCommand,    &qorctl::kDecodeCommand,
+    &qorctl::kVersionCommand,
 };
 
 void PrintUsage(std::FILE* out) {
@@ -38,8 +40,8 @@ void PrintUsage(std::FILE* out) {
                "\"terminate\" load %s from qorctl's own folder, or from the\n"
                "library folder of an installation (or the one that --library=PATH names)\n"
                "and call its exports as an application does; the library starts the\n"
-               "agent when none runs. \"call\" and \"decode\" work below the library, for\n"
-               "debugging an agent; \"--version\" names the library loaded.\n"
+               "agent when none runs. \"call\", \"agent\" and \"decode\" work below the\n"
+               "library, for debugging an agent; \"--version\" names the library loaded.\n"
                "\n"
                "commands:\n",
                QORCTL_LIBRARY_NAME);

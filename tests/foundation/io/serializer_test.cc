@@ -12,6 +12,7 @@
 
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
+#include "foundation/base/raise.h"
 #include "foundation/base/ref.h"
 #include "foundation/data/bool_value.h"
 #include "foundation/data/data.h"
@@ -29,6 +30,7 @@
 #include "foundation/io/payload_block.h"
 #include "foundation/util/date.h"
 #include "memory_channel.h"
+#include "raised_message.h"
 #include "support/utf8_forms.h"
 #include "unbacked_items.h"
 
@@ -333,6 +335,47 @@ TEST_F(SerializerTest, AMessageWhollyInTheBufferCostsOneChannelRead) {
   const Input input(bytes, 8192);
   input.NewSerializer()->Deserialize();
   EXPECT_EQ(input.Channel().Reads(), (std::vector<std::int64_t>{8192}));
+}
+
+// Records what Deserialize charges it with, and refuses at a charge.
+class RecordingBudget final : public IRZItemBudget {
+ public:
+  explicit RecordingBudget(std::size_t refuseAt = SIZE_MAX) : refuseAt_(refuseAt) {}
+  void Charge(std::int64_t items) override {
+    charges_.push_back(items);
+    if (charges_.size() == refuseAt_) base::RaiseIllegalState("refused");
+  }
+  const std::vector<std::int64_t>& Charges() const { return charges_; }
+
+ private:
+  const std::size_t refuseAt_;
+  std::vector<std::int64_t> charges_;
+};
+
+// Each list and map is charged with all it announces (a map's entries twice,
+// key and value) before any of it is read, in the order they are met; a
+// budget that refuses stops the read there.
+TEST_F(SerializerTest, ChargesAGivenItemBudgetWithEveryAnnouncedCount) {
+  const Bytes bytes =
+      Written(ListOf({MapOf({String("a"), Pooled(Int::Create(1)), String("b"), ListOf({})}),
+                      ListOf({String("x")})}));
+  {
+    const Input input(bytes, 8192);
+    RecordingBudget budget;
+    Serializer* serializer = input.NewSerializer();
+    serializer->SetItemBudget(&budget);
+    serializer->Deserialize();
+    EXPECT_EQ(budget.Charges(), (std::vector<std::int64_t>{2, 4, 0, 1}));
+  }
+  {
+    // The first map announces its entries at byte 16; none of them is read.
+    const Input input(bytes, 0, 4);
+    RecordingBudget budget(2);
+    Serializer* serializer = input.NewSerializer();
+    serializer->SetItemBudget(&budget);
+    EXPECT_EQ(RaisedMessage<base::RZIllegalState>([&] { serializer->Deserialize(); }), "refused");
+    EXPECT_EQ(input.Unread(), static_cast<std::int64_t>(bytes.size()) - 16);
+  }
 }
 
 struct ReadCase {
