@@ -224,7 +224,7 @@ TEST_F(QorctlTest, CommandLinesItCannotUseExitWithTwo) {
       {{"terminate", "now"}, "qorctl terminate: takes no arguments, got 1"},
       {{"agent"}, "qorctl agent: status or stop is missing"},
       {{"agent", "restart"}, "the one operand is status or stop"},
-      {{"agent", "status", "--timeout=soon"}, "see qorctl agent --help"},
+      {{"agent", "status", "--timeout=soon"}, "Try \"qorctl agent --help\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -24,6 +24,7 @@
 #include "foundation/system/sys_error.h"
 #include "tools/qorctl/agent_pipes.h"
 #include "tools/qorctl/arguments.h"
+#include "tools/qorctl/failure_report.h"
 #include "tools/qorctl/library_command.h"
 #include "tools/qorctl/record.h"
 
@@ -116,20 +117,18 @@ const data::IRZMap* Exchange(const std::string& pipeName, ncomm::INCRequest* req
 
 int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
   rzfoundation::base::AutoReleaseScope pool;
+  const FailureReport report(kName, line, out, err);
   Arguments arguments;
   std::string error;
   double timeout = 0;
   if (!arguments.Parse(line.arguments, {{"pipe-name", true}, {"timeout", true}}, &error) ||
       (arguments.Has("timeout") && !arguments.Seconds("timeout", 0, &timeout, &error))) {
-    std::fprintf(err, "qorctl agent: %s; see qorctl agent --help\n", error.c_str());
-    return 2;
+    return report.Usage(error);
   }
   const std::vector<std::string>& operands = arguments.Operands();
   if (operands.size() != 1 || (operands[0] != "status" && operands[0] != "stop")) {
-    std::fprintf(
-        err, "qorctl agent: %s; see qorctl agent --help\n",
-        operands.empty() ? "status or stop is missing" : "the one operand is status or stop");
-    return 2;
+    return report.Usage(operands.empty() ? "status or stop is missing"
+                                         : "the one operand is status or stop");
   }
   const bool stop = operands[0] == "stop";
   const char* call = stop ? "yav.shutdown" : "yav.status";
@@ -155,16 +154,14 @@ int Run(const CommandLine& line, std::FILE* out, std::FILE* err) {
     record.Write(out, line.json);
     return 0;
   } catch (const ncomm::NCException& failure) {
-    return ReportFailure(
-        err, kName,
+    return report.Failure(
         std::string("the agent answered ") + call + " with an error: " +
-            (failure.GetReason() != nullptr ? failure.GetReason()->GetUTF8() : "kUnknown") + ": " +
-            MessageOf(failure));
+        (failure.GetReason() != nullptr ? failure.GetReason()->GetUTF8() : "kUnknown") + ": " +
+        MessageOf(failure));
   } catch (const io::RZFileNotFound&) {
-    return ReportFailure(err, kName, "no agent answers on " + pipeName);
+    return report.Failure("no agent answers on " + pipeName);
   } catch (const rzfoundation::base::RZException& failure) {
-    return ReportFailure(err, kName,
-                         std::string(call) + " on " + pipeName + " failed: " + MessageOf(failure));
+    return report.Failure(std::string(call) + " on " + pipeName + " failed: " + MessageOf(failure));
   }
 }
 
