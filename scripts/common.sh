@@ -10,9 +10,9 @@ readonly RZ_ALL_TREES=(native asan tsan windows fuzz memcheck)
 # ThreadSanitizer runs the suites whose code shares state between threads:
 # the object core, threads, the protocol, the agent and the client layer.
 readonly RZ_TSAN_SUITES=(base_tests thread_tests ncomm_tests agent_tests library_tests exports_tests
-  faults_tests)
+  unload_tests faults_tests)
 # valgrind's memcheck runs the suites that reach an agent end to end.
-readonly RZ_MEMCHECK_SUITES=(ncomm_tests library_tests exports_tests faults_tests)
+readonly RZ_MEMCHECK_SUITES=(ncomm_tests library_tests exports_tests unload_tests faults_tests)
 
 rz_tree_dir() { echo "$RZ_ROOT/build/$1"; }
 

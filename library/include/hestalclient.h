@@ -74,10 +74,19 @@
  *
  * Shutting down comes in two halves: Terminate for the main pipe, which
  * later calls open again; Terminate2 for the control pipe, for good, that
- * is for this load of the library. Unload the library only once none of
- * its threads runs: after Terminate2 (which waits for every
- * registration's event thread) and after the last AsyncCallback has
- * returned. A copy loaded again after an unload starts afresh.
+ * is for the rest of the process.
+ *
+ * Loading and unloading. Once loaded, the library stays loaded until the
+ * process ends: FreeLibrary or dlclose returns success and leaves it in
+ * place (Windows: the DLL pins itself as it is loaded; Linux: the shared
+ * object is marked nodelete). So a thread of the library's that still runs
+ * at an unload, an AsyncCallback's or an event thread, goes on and ends
+ * normally, and a callback may even run after the host's unload; what the
+ * callback uses must then still be there. Loading the library again gives
+ * back the same copy, at the same addresses, in the state it was left in:
+ * after Terminate2 the control calls still fail, and the process keeps its
+ * "sessionid" and its token count. When the process ends, the library
+ * closes what is left open and releases what it holds.
  */
 #ifndef HESTALCLIENT_H_
 #define HESTALCLIENT_H_
@@ -244,11 +253,13 @@ HESTALCLIENT_API void Terminate(void);
 
 /*
  * Terminate2: ends the control pipe's service for good: stops the event
- * thread and closes the connections of RegisterForEvents, DispatchEvent,
+ * threads and closes the connections of RegisterForEvents, DispatchEvent,
  * CheckForUpdates and the identity calls; sends no request. Final for the
- * library's load: every later control call fails with "RZIllegalState:
- * Tried to aquire CtrlService although terminate is in progress", and
- * nothing starts it again (Invoke and InvokeAsync work on).
+ * process: every later control call fails with "RZIllegalState: Tried to
+ * aquire CtrlService although terminate is in progress", and nothing starts
+ * it again, not even unloading the library and loading it again, which
+ * gives back the same copy (see Loading and unloading). Invoke and
+ * InvokeAsync work on.
  *
  * Returns at once: control calls under way, their openings and an agent
  * start they wait for are cut and return their failure values, and the
@@ -307,7 +318,7 @@ HESTALCLIENT_API void RegisterForEvents(const char* serviceId, EventHandler* han
  * serviceId, event, type or appid, ill-formed text, no agent, a remote
  * error, an answer without "status", a call after Terminate2): the ERROR
  * line and status->error = 1; nothing was sent when an argument was at
- * fault.
+ * fault. A NULL status fails the call unsent, with the line only.
  */
 HESTALCLIENT_API void DispatchEvent(const char* serviceId, EventData* event, StatusData* status);
 
@@ -319,9 +330,11 @@ HESTALCLIENT_API void DispatchEvent(const char* serviceId, EventData* event, Sta
  *
  * result: required. On success all three fields are written: status, etag
  * and message (each a copy, or NULL when the agent sent none). On failure
- * the ERROR line and result->status = 1; etag and message are left as they
- * were. status 1 may also be the agent's own answer: the line tells them
- * apart.
+ * (a NULL or ill-formed string, no agent, a remote error, an answer without
+ * "status", a call after Terminate2) the ERROR line and result->status = 1;
+ * etag and message are left as they were. status 1 may also be the agent's
+ * own answer: the line tells them apart. A NULL result fails the call
+ * unsent, with the line only.
  */
 HESTALCLIENT_API void CheckForUpdates(const char* serviceId, const char* updateUrl,
                                       const char* etag, UpdateExtensionsData* result);
@@ -343,9 +356,10 @@ HESTALCLIENT_API void CheckForUpdates(const char* serviceId, const char* updateU
 /*
  * VUQConnect: opens an identity connection. Sends "kwex.vuqconnect" with
  * "qor.serviceId", the process's "sessionid" and "productcycleinfo", the
- * integer 0 when flag is true and 1 when it is false. The reference agent
- * answers with the connection's reference in message, which the other
- * identity calls take as vuqRef.
+ * product-cycle flag: the integer 0 when flag is true and 1 when it is
+ * false (the inverse of flag). The reference agent answers with the
+ * connection's reference in message, which the other identity calls take
+ * as vuqRef.
  */
 HESTALCLIENT_API StatusData VUQConnect(const char* serviceId, bool flag);
 

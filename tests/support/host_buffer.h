@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hestalclient.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace test_agent {
@@ -38,19 +39,23 @@ inline std::string TakeBuffer(char* block) {
   return TakeResponse(block);
 }
 
-// InvokeAsync, and the response its callback delivers; "(no callback)"
-// when none came within the patience. One at a time.
+// InvokeAsync, and the response its callback delivers, once the thread of
+// the callback has ended; "(no callback)" when none came within the
+// patience. One at a time.
 inline std::string AwaitAsyncResponse(const char* serviceId, const char* function,
                                       const char* request) {
   // Outlives a callback that comes too late.
   static std::promise<std::string> response;
+  static ThreadEnds callbackThreads;
   response = std::promise<std::string>();
   std::future<std::string> delivered = response.get_future();
   const AsyncCallback keep = [](const char*, const char*, const char* text) {
+    callbackThreads.NoteCallingThread();
     response.set_value(text);
   };
   TakeBuffer(InvokeAsync(keep, serviceId, function, request));
   if (delivered.wait_for(kPatience) != std::future_status::ready) return "(no callback)";
+  EXPECT_TRUE(callbackThreads.AwaitAll());
   return delivered.get();
 }
 

@@ -24,6 +24,7 @@
 #include "support/requests_received.h"
 #include "support/served_pipes.h"
 #include "support/test_agent.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -41,8 +42,11 @@ data::IRZString* Text(const char* text) { return data::StringWithUTF8(text); }
 std::mutex asyncMutex;
 std::condition_variable asyncCalled;
 std::vector<std::string> asyncResponses;
+// The threads the callbacks came on, which a case outlives.
+test_agent::ThreadEnds asyncThreads;
 
 void RecordResponse(const char*, const char*, const char* response) {
+  asyncThreads.NoteCallingThread();
   std::lock_guard<std::mutex> lock(asyncMutex);
   asyncResponses.push_back(response);
   asyncCalled.notify_all();
@@ -60,7 +64,10 @@ std::string AwaitResponse(std::size_t count) {
 void IgnoreEvent(void*, EventData*) {}
 int handlerTarget;
 
-using BoundaryTest = test_agent::ServedPipesTest;
+class BoundaryTest : public test_agent::ServedPipesTest {
+ protected:
+  void TearDown() override { EXPECT_TRUE(asyncThreads.AwaitAll()); }
+};
 
 // Malformed UTF-8 and what the library makes of it: the decoder refuses a
 // sequence cut short by the end of the text, a lead byte followed by a byte

@@ -28,6 +28,7 @@
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
 #include "support/test_agent.h"
+#include "support/thread_ends.h"
 #include "support/user_pipes.h"
 #include "support/wait.h"
 
@@ -392,6 +393,7 @@ class HestalClientHppAgentTest : public test_agent::ReferenceAgentTest {
 };
 
 TEST_F(HestalClientHppAgentTest, AnInvokeAsyncFunctionIsDestroyedAfterItsSingleCall) {
+  test_agent::ThreadEnds callbackThread;
   Lifetime lifetime;
   std::mutex mutex;
   std::string response;
@@ -400,6 +402,7 @@ TEST_F(HestalClientHppAgentTest, AnInvokeAsyncFunctionIsDestroyedAfterItsSingleC
       "echo", "upper", "hello",
       [&, kept = lifetime.Token()](std::string_view, std::string_view asyncToken,
                                    std::string_view text) {
+        callbackThread.NoteCallingThread();
         {
           std::lock_guard<std::mutex> lock(mutex);
           response = text;
@@ -409,6 +412,7 @@ TEST_F(HestalClientHppAgentTest, AnInvokeAsyncFunctionIsDestroyedAfterItsSingleC
       });
   ASSERT_TRUE(token);
   EXPECT_EQ(lifetime.AwaitEnd(), 1);
+  EXPECT_TRUE(callbackThread.AwaitAll());
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(response, "HELLO");
   EXPECT_EQ(tokenSeen, *token);

@@ -23,6 +23,7 @@
 #include "support/reference_agent.h"
 #include "support/requests_received.h"
 #include "support/test_agent.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -81,8 +82,11 @@ struct AsyncCall {
 std::mutex asyncMutex;
 std::condition_variable asyncCalled;
 std::vector<AsyncCall> asyncCalls;
+// The threads the callbacks came on, which the test outlives.
+test_agent::ThreadEnds asyncThreads;
 
 void RecordAsyncCall(const char* serviceId, const char* token, const char* response) {
+  asyncThreads.NoteCallingThread();
   std::lock_guard<std::mutex> lock(asyncMutex);
   asyncCalls.push_back({serviceId, token, response, std::this_thread::get_id()});
   asyncCalled.notify_all();
@@ -112,7 +116,12 @@ void ThrowOnFirstCall(const char* serviceId, const char* token, const char* resp
   if (first) throw std::runtime_error("the host's callback failed");
 }
 
-using InvokeTest = test_agent::InvocationTest;
+// A case ends once the threads of its callbacks have ended: a thread still
+// releasing its pool as the process exits would count as a leak.
+class InvokeTest : public test_agent::InvocationTest {
+ protected:
+  void TearDown() override { EXPECT_TRUE(asyncThreads.AwaitAll()); }
+};
 
 TEST_F(InvokeTest, SendsTheInvocationAndHandsTheResponseOver) {
   TestAgent agent(mainPipe_, Script().Greet().Serve(AnswerInvocation));

@@ -12,6 +12,7 @@
 
 #include "hestalclient.h"
 #include "support/reference_agent.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -65,8 +66,11 @@ struct Delivery {
   EventData event = {};
 };
 Delivery delivery;
+// The invocation's thread, which the case outlives.
+test_agent::ThreadEnds invocationThread;
 
 void RecordResponse(const char*, const char*, const char* response) {
+  invocationThread.NoteCallingThread();
   std::lock_guard<std::mutex> lock(delivery.mutex);
   delivery.text = response;
   delivery.done = true;
@@ -115,6 +119,7 @@ TEST_F(LargePayloadTest, A16MBRequestComesBackUnchangedFromInvokeAsync) {
 
   Terminate();
   EXPECT_TRUE(installed_.AwaitAgentEnd());
+  EXPECT_TRUE(invocationThread.AwaitAll());
 }
 
 TEST_F(LargePayloadTest, A16MBEventReachesTheRegistrationUnchanged) {

@@ -29,6 +29,7 @@
 #include "platform/win32.h"
 #include "support/log_capture.h"
 #include "support/reference_agent.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -114,8 +115,11 @@ thread_local bool hostThread = false;
 std::mutex asyncMutex;
 std::condition_variable asyncAnswered;
 AsyncAnswers asyncAnswers;
+// The threads the answers came on, which the test outlives.
+test_agent::ThreadEnds asyncThreads;
 
 void RecordAsyncAnswer(const char* serviceId, const char* token, const char* response) {
+  asyncThreads.NoteCallingThread();
   std::lock_guard<std::mutex> lock(asyncMutex);
   asyncAnswers.emplace(token, AsyncAnswer{serviceId, response, hostThread});
   asyncAnswered.notify_all();
@@ -440,6 +444,7 @@ TEST_F(LoadTest, MixedCallsFromManyThreadsAreEachAnsweredOnceAndMemoryStaysFlat)
   Terminate2();
   Terminate();
   EXPECT_TRUE(installed_.AwaitAgentEnd());
+  EXPECT_TRUE(asyncThreads.AwaitAll());
 
   ASSERT_TRUE(polled);
   EXPECT_EQ(test_agent::CountErrorLines(log), 0) << log;

@@ -24,6 +24,7 @@
 #include "support/log_capture.h"
 #include "support/requests_received.h"
 #include "support/served_pipes.h"
+#include "support/thread_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -75,13 +76,21 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd threadEnd;
 
-using ReentrantTest = test_agent::ServedPipesTest;
+// The library's threads that ran the callbacks, which a case outlives.
+test_agent::ThreadEnds libraryThreads;
+
+class ReentrantTest : public test_agent::ServedPipesTest {
+ protected:
+  void TearDown() override { EXPECT_TRUE(libraryThreads.AwaitAll()); }
+};
 
 void NestedCallback(const char*, const char* token, const char* response) {
+  libraryThreads.NoteCallingThread();
   journal.Add(std::string("nested ") + token + " " + response);
 }
 
 void InvokingCallback(const char*, const char* token, const char* response) {
+  libraryThreads.NoteCallingThread();
   journal.Add(std::string("outer ") + token + " " + response);
   journal.Add("inner " + Take(Invoke("svc", "fn", "inner")));
   journal.Add("token " + Take(InvokeAsync(&NestedCallback, "svc", "fn", "nested")));
@@ -104,6 +113,7 @@ TEST_F(ReentrantTest, AnInvocationCallbackInvokesSynchronouslyAndAsynchronously)
 }
 
 void TerminatingCallback(const char*, const char*, const char* response) {
+  libraryThreads.NoteCallingThread();
   journal.Add(std::string("before ") + response);
   Terminate();
   journal.Add("after " + Take(Invoke("svc", "fn", "again")));
@@ -190,6 +200,7 @@ TEST_F(ReentrantTest, AnEventCallbackDispatchesInvokesAndChecksForUpdates) {
 TEST_F(ReentrantTest, Terminate2FromInsideAnEventCallbackReturnsAndTheEventThreadEnds) {
   onEvent = [](EventData* event) {
     threadEnd.armed = true;
+    libraryThreads.NoteCallingThread();
     journal.Add(std::string("event ") + event->type);
     if (std::strcmp(event->type, "first") == 0) {
       Terminate2();
