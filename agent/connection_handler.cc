@@ -60,7 +60,8 @@ ConnectionHandler::ConnectionHandler(io::IRZChannel* channel, std::int32_t numbe
       number_(number),
       pipeName_(pipeName->Clone()),
       calls_(rzfoundation::RetainRef(calls)),
-      tracker_(rzfoundation::RetainRef(tracker)) {}
+      tracker_(rzfoundation::RetainRef(tracker)),
+      opened_(false) {}
 
 void ConnectionHandler::Run() {
   try {
@@ -71,6 +72,7 @@ void ConnectionHandler::Run() {
     util::LogAt(util::kLogWarn, "Connection %d ended: %@", number_,
                 util::LogSafeText(error.Message()));
   }
+  opened_ = true;
   channel_->Close();
   tracker_->Remove(channel_.Get());
 }
@@ -89,6 +91,7 @@ void ConnectionHandler::Serve() {
   util::LogAt(util::kLogInfo, "Connection %d on %@ from %@", number_, pipeName_.Get(),
               client != nullptr ? util::LogSafeText(client) : RZ_LITERAL("an unnamed client"));
   serializer->Serialize(AgentHandshake())->Flush();
+  opened_ = true;
   for (;;) {
     // Each request's objects go with it, however long the client stays.
     rzfoundation::base::AutoReleaseScope pool;

@@ -37,6 +37,32 @@ class FolderLock {
   const int fd_;
 };
 
+DWORD ListenPipe(const PipeLocation& location, int* fd, PipeSocketFile* file) {
+  DWORD code = PreparePipeDirectory(location.directory);
+  if (code != ERROR_SUCCESS) return code;
+  FolderLock folder(location.directory);
+  int probe;
+  code = ConnectPipeSocket(location.socket, &probe);
+  if (code == ERROR_SUCCESS) ClosePipeSocket(probe);
+  if (code != ERROR_FILE_NOT_FOUND) return ERROR_ACCESS_DENIED;
+  if (unlink(location.socket.c_str()) != 0 && errno != ENOENT) return Win32ErrorFromErrno(errno);
+  code = ListenPipeSocket(location.socket, fd);
+  if (code != ERROR_SUCCESS) return code;
+  struct stat status;
+  if (lstat(location.socket.c_str(), &status) != 0) status = {};
+  *file = PipeSocketFile{status.st_dev, status.st_ino};
+  return ERROR_SUCCESS;
+}
+
+void UnlinkPipeSocket(const std::string& path, const PipeSocketFile& file) {
+  FolderLock folder(path.substr(0, path.rfind('/')));
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && status.st_dev == file.device &&
+      status.st_ino == file.inode) {
+    unlink(path.c_str());
+  }
+}
+
 class PipeRegistry {
  public:
   std::shared_ptr<PipeListener> Add(const PipeLocation& location, bool first, DWORD maxInstances) {
@@ -74,41 +100,22 @@ class PipeRegistry {
     return nullptr;
   }
 
-  // Replaces a socket file whose server is gone; refuses a live one.
   static std::shared_ptr<PipeListener> Listen(const PipeLocation& location, DWORD maxInstances) {
-    DWORD code = PreparePipeDirectory(location.directory);
-    if (code != ERROR_SUCCESS) return Fail(code);
-    FolderLock folder(location.directory);
-    int probe;
-    code = ConnectPipeSocket(location.socket, &probe);
-    if (code == ERROR_SUCCESS) ClosePipeSocket(probe);
-    if (code != ERROR_FILE_NOT_FOUND) return Fail(ERROR_ACCESS_DENIED);
-    if (unlink(location.socket.c_str()) != 0 && errno != ENOENT) {
-      return Fail(Win32ErrorFromErrno(errno));
-    }
     int fd;
-    code = ListenPipeSocket(location.socket, &fd);
+    PipeSocketFile file;
+    const DWORD code = ListenPipe(location, &fd, &file);
     if (code != ERROR_SUCCESS) return Fail(code);
-    struct stat status;
-    if (lstat(location.socket.c_str(), &status) != 0) status = {};
     try {
-      return std::make_shared<PipeListener>(location.socket, fd, status.st_dev, status.st_ino,
-                                            maxInstances);
+      return std::make_shared<PipeListener>(location.socket, fd, file, maxInstances);
     } catch (const std::bad_alloc&) {
-      unlink(location.socket.c_str());
+      UnlinkPipeSocket(location.socket, file);
       close(fd);
       return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
   }
 
   static void Unlink(const PipeListener& listener) {
-    std::string directory = listener.socket_.substr(0, listener.socket_.rfind('/'));
-    FolderLock folder(directory);
-    struct stat status;
-    if (lstat(listener.socket_.c_str(), &status) == 0 && status.st_dev == listener.device_ &&
-        status.st_ino == listener.inode_) {
-      unlink(listener.socket_.c_str());
-    }
+    UnlinkPipeSocket(listener.socket_, listener.file_);
   }
 
   std::mutex mutex_;
@@ -124,13 +131,8 @@ PipeRegistry& Registry() {
 
 }  // namespace
 
-PipeListener::PipeListener(std::string socket, int fd, dev_t device, ino_t inode,
-                           DWORD maxInstances)
-    : socket_(std::move(socket)),
-      fd_(fd),
-      device_(device),
-      inode_(inode),
-      maxInstances_(maxInstances) {}
+PipeListener::PipeListener(std::string socket, int fd, PipeSocketFile file, DWORD maxInstances)
+    : socket_(std::move(socket)), fd_(fd), file_(file), maxInstances_(maxInstances) {}
 
 PipeListener::~PipeListener() { close(fd_); }
 

@@ -14,9 +14,28 @@
 
 namespace platform {
 
+// The file a listening socket was bound to: removed at the end only while
+// the path still names that file, not one that another server has put in
+// its place since.
+struct PipeSocketFile {
+  dev_t device;
+  ino_t inode;
+};
+
+// A socket listening at `location`, non-blocking and closed on exec, in
+// `*fd`. Makes the folder (see PreparePipeDirectory) and, under the folder's
+// lock, replaces a socket file that no server listens on any more.
+// ERROR_ACCESS_DENIED when a server, of this process or another, listens on
+// the name; else the code of the failing call.
+DWORD ListenPipe(const PipeLocation& location, int* fd, PipeSocketFile* file);
+
+// Removes the socket file at `path` under the folder's lock while it is
+// still `file`.
+void UnlinkPipeSocket(const std::string& path, const PipeSocketFile& file);
+
 class PipeListener {
  public:
-  PipeListener(std::string socket, int fd, dev_t device, ino_t inode, DWORD maxInstances);
+  PipeListener(std::string socket, int fd, PipeSocketFile file, DWORD maxInstances);
   ~PipeListener();
 
   PipeListener(const PipeListener&) = delete;
@@ -29,19 +48,15 @@ class PipeListener {
 
   const std::string socket_;
   const int fd_;
-  // The file that the socket was bound to, removed with the last instance
-  // only while it is still that file.
-  const dev_t device_;
-  const ino_t inode_;
+  const PipeSocketFile file_;
   const DWORD maxInstances_;
   DWORD instances_ = 0;  // guarded by the registry's lock
 };
 
 // A new server instance of the pipe at `location`. The first instance of a
-// name makes the folder (see PreparePipeDirectory) and the listening socket,
-// replacing a socket file that no server listens on any more. Null with the
-// last error set: ERROR_ACCESS_DENIED when `first` is asked for and the name
-// has an instance, or when a server of another process listens on it;
+// name makes the listening socket (ListenPipe). Null with the last error
+// set: ERROR_ACCESS_DENIED when `first` is asked for and the name has an
+// instance, or when a server of another process listens on it;
 // ERROR_PIPE_BUSY when the name has its maximum of instances.
 std::shared_ptr<PipeListener> AddPipeInstance(const PipeLocation& location, bool first,
                                               DWORD maxInstances);

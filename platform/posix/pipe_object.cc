@@ -76,20 +76,6 @@ BOOL PipeObject::Disconnect() {
   return TRUE;
 }
 
-int PipeObject::TakeSocket() {
-  std::lock_guard<std::mutex> lock(SignalMutex());
-  const DWORD code = ConnectLocked();
-  if (code != ERROR_SUCCESS) {
-    SetLastError(code);
-    return -1;
-  }
-  EndTransfers(this, ERROR_PIPE_NOT_CONNECTED, nullptr, 0);
-  const int fd = socket_;
-  socket_ = -1;
-  state_ = State::kDisconnected;
-  return fd;
-}
-
 DWORD PipeObject::ConnectLocked() {
   switch (state_) {
     case State::kConnected:

@@ -37,10 +37,6 @@ class PipeObject : public FileObject {
   BOOL Connect(OVERLAPPED* overlapped);
   BOOL Disconnect();
 
-  // The connected socket, taken out of the pipe, which stays without a
-  // connection (see PlatformTakePipeSocket); -1 with the last error set.
-  int TakeSocket();
-
   // With the signal lock held: ERROR_SUCCESS once connected, taking a client
   // that waits on a listening instance (Windows connects a client to a
   // listening instance at once, before ConnectNamedPipe); ERROR_PIPE_LISTENING
