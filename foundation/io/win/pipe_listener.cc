@@ -6,6 +6,7 @@
 #include "foundation/io/pipe_channel.h"
 #include "foundation/io/server_pipe.h"
 #include "foundation/system/sys_error.h"
+#include "foundation/system/win/pipe_calls.h"
 #include "foundation/system/win32_calls.h"
 #include "platform/pipe_security.h"
 #include "platform/win32.h"

@@ -1,6 +1,12 @@
-// The connected Unix sockets behind named pipes, for the channels that
-// transfer on them directly instead of through ReadFile and WriteFile. Linux
-// only.
+// Named pipes on Linux, whose ends are Unix domain stream sockets (Linux
+// only): "\\.\pipe\NAME" is the socket NAME (a "/" in it written "%2F", a
+// "%" written "%25") in the folder RZ_PIPE_DIR, or when that is unset or
+// empty in "${TMPDIR:-/tmp}/rzpipe-<effective uid>". The folder must be a
+// real directory of the effective user, closed to everybody else, and the
+// server must run as the effective user; a client that finds otherwise is
+// refused with ERROR_ACCESS_DENIED before it sends anything. Unlike Windows,
+// names are case-sensitive, and a client that finds the server busy waits in
+// the listener's backlog, getting ERROR_PIPE_BUSY only when that is full.
 #ifndef PLATFORM_POSIX_PIPE_SOCKETS_H_
 #define PLATFORM_POSIX_PIPE_SOCKETS_H_
 
