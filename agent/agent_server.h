@@ -47,7 +47,8 @@ class AgentServer final : public rzfoundation::IRZType {
   // Listens, then serves on the calling thread. When it returns, the pipes
   // are closed and every connection's thread has ended.
   Outcome Run();
-  // From any thread, also before Run: Run ends its connections and returns.
+  // From any thread, also before Run, and on Linux from a signal handler (it
+  // only sets a flag and the wake): Run ends its connections and returns.
   void Stop();
 
   // Seconds a client has from its accept to the end of its opening (the

@@ -1,6 +1,7 @@
 // YAVHestal.exe: the agent. It serves the control and main pipes of the user
-// who runs it until it has had no connection for its idle time; a second
-// agent of the same user ends at once. Options: agent_options.h.
+// who runs it until it has had no connection for its idle time, or on Linux
+// until SIGTERM or SIGINT stops it; a second agent of the same user ends at
+// once. Options: agent_options.h.
 //
 // Exit codes: 0 after serving (or leaving the pipes to the agent that has
 // them) and after --help, 1 when serving failed, 2 for a bad command line.
@@ -10,6 +11,7 @@
 #include "agent/agent_options.h"
 #include "agent/agent_server.h"
 #include "agent/pid_file.h"
+#include "agent/stop_signals.h"
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list_factory.h"
@@ -72,6 +74,7 @@ int main() {
       // Whoever reads the id can connect at once; the file goes before the
       // process does, on every way out but a crash.
       const agent::PidFile pidFile(options.pidFile.Get(), pid);
+      const agent::StopSignals signals(server);
       outcome = server->Run();
     }
     util::LogAt(util::kLogInfo, "YAVHestal %u ends: %s", pid, Describe(outcome));

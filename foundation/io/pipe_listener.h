@@ -33,7 +33,8 @@ class ListenerWake final : public IRZType {
   static ListenerWake* Create();
   ~ListenerWake() override;
 
-  // From any thread.
+  // From any thread; on Linux also from a signal handler (one write to an
+  // eventfd).
   void Set();
   void Reset();
 

@@ -32,6 +32,7 @@
 #include "support/wait.h"
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/resource.h>
 #endif
 
@@ -448,6 +449,23 @@ TEST_F(ExecutableTest, RunningOutOfDescriptorsLeavesItServingOnceConnectionsClos
   }
   const std::string text = AwaitEnd(agent, pid);
   EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+}
+
+// SIGTERM and SIGINT end the agent in order: its pipes' socket files and its
+// pid file go with it.
+TEST_F(ExecutableTest, TermAndIntEndItInOrderLeavingNoSocketFiles) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const AgentFiles agent = Launch({});
+    const std::uint32_t pid = AwaitPid(agent);
+    EXPECT_EQ(Served(mainPipe_.Get()), "LOUD");
+    ASSERT_FALSE(fs::is_empty(folder_.Path())) << "the agent's sockets are in the pipe folder";
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), signal), 0) << errno;
+    const std::string text = AwaitEnd(agent, pid);
+    EXPECT_TRUE(Contains(text, " ends: stopped")) << text;
+    EXPECT_TRUE(fs::is_empty(folder_.Path())) << "a socket file was left behind";
+    EXPECT_FALSE(fs::exists(agent.pidFile));
+  }
 }
 #endif
 
