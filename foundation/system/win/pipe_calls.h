@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/base/type.h"
+
 namespace rzfoundation {
 namespace win32 {
 
