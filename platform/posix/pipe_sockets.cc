@@ -19,8 +19,8 @@
 namespace platform {
 namespace {
 
-// The pipe sockets are made non-blocking, for the overlapped transfers; a
-// channel of its own waits in its transfers instead.
+// The pipe sockets connect without waiting, so that a full backlog is a busy
+// pipe; a client's channel then waits in its transfers instead.
 int Blocking(int fd) {
   const int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
   if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
@@ -31,43 +31,41 @@ int Blocking(int fd) {
   return -1;
 }
 
+// The socket of the pipe `name`, the last refusal cleared first: false with
+// the last error set, `invalid` for a name that is no pipe's.
+bool Locate(LPCWSTR name, DWORD invalid, PipeLocation* location) {
+  PipeRefusal().clear();
+  if (name != nullptr && IsPipeName(name)) return LocatePipe(name, location);
+  SetLastError(invalid);
+  return false;
+}
+
+// fd once code is ERROR_SUCCESS, else -1 with code the last error.
+int Outcome(DWORD code, int fd) {
+  if (code == ERROR_SUCCESS) return fd;
+  SetLastError(code);
+  return -1;
+}
+
 }  // namespace
 }  // namespace platform
 
 int PlatformOpenPipeSocket(LPCWSTR name) {
-  platform::PipeRefusal().clear();
-  if (name == nullptr || !platform::IsPipeName(name)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
   platform::PipeLocation location;
-  if (!platform::LocatePipe(name, &location)) return -1;
+  if (!platform::Locate(name, ERROR_INVALID_PARAMETER, &location)) return -1;
   int fd;
   const DWORD code = platform::ConnectTrustedPipe(location, &fd);
-  if (code != ERROR_SUCCESS) {
-    SetLastError(code);
-    return -1;
-  }
-  return platform::Blocking(fd);
+  return code == ERROR_SUCCESS ? platform::Blocking(fd) : platform::Outcome(code, -1);
 }
 
 int PlatformListenPipeSocket(LPCWSTR name, PlatformPipeSocketFile* file) {
-  platform::PipeRefusal().clear();
-  if (name == nullptr || !platform::IsPipeName(name)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return -1;
-  }
   platform::PipeLocation location;
-  if (!platform::LocatePipe(name, &location)) return -1;
-  int fd;
-  platform::PipeSocketFile bound;
+  if (!platform::Locate(name, ERROR_INVALID_NAME, &location)) return -1;
+  int fd = -1;
+  platform::PipeSocketFile bound = {};
   const DWORD code = platform::ListenPipe(location, &fd, &bound);
-  if (code != ERROR_SUCCESS) {
-    SetLastError(code);
-    return -1;
-  }
   *file = PlatformPipeSocketFile{bound.device, bound.inode};
-  return fd;
+  return platform::Outcome(code, fd);
 }
 
 int PlatformAcceptPipeSocket(int listener) {
@@ -76,11 +74,9 @@ int PlatformAcceptPipeSocket(int listener) {
   if (code == ERROR_SUCCESS) {
     std::string reason;
     code = platform::CheckPipePeer(fd, &reason);
-    if (code == ERROR_SUCCESS) return fd;
-    platform::ClosePipeSocket(fd);
+    if (code != ERROR_SUCCESS) platform::ClosePipeSocket(fd);
   }
-  SetLastError(code);
-  return -1;
+  return platform::Outcome(code, fd);
 }
 
 void PlatformClosePipeListener(int listener, const PlatformPipeSocketFile* file) {

@@ -13,7 +13,6 @@
 #include "agent_fixture.h"
 #include "foundation/io/pipe_channel.h"
 #include "foundation/system/sys_error.h"
-#include "foundation/thread/to_milliseconds.h"
 #include "support/wait.h"
 
 namespace kwex {
@@ -28,20 +27,32 @@ constexpr std::int32_t kInstances = PipeListener::kInstances;
 
 class PipeListenerTest : public ::testing::Test {
  protected:
+  static constexpr std::uint32_t kPatienceMs = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(test_agent::kPatience).count());
+
   PipeListenerTest()
       : name_(CreateUniquePipeName("listener")),
         listener_(PipeListener::Create(name_.Get())),
         wake_(RetainRef(io::ListenerWake::Create())) {}
 
-  // Waits for a client that has connected and not been accepted yet.
-  ::testing::AssertionResult AwaitClient() {
-    const std::uint32_t milliseconds = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(test_agent::kPatience).count());
-    if (Signalled(milliseconds) == 0) return ::testing::AssertionSuccess();
+  // Waits for a client that has connected to listener (the fixture's by
+  // default) and not been accepted yet.
+  ::testing::AssertionResult AwaitClient(PipeListener* listener = nullptr) {
+    if (Signalled(listener, kPatienceMs) == 0) return ::testing::AssertionSuccess();
     return test_agent::GaveUpWaiting("a client to connect", test_agent::kPatience);
   }
   // Whether a client waits to be accepted, without waiting.
-  bool ClientWaits() { return Signalled(0) == 0; }
+  bool ClientWaits() { return Signalled(nullptr, 0) == 0; }
+
+  // That client carries tag to channel, the server end that listener
+  // accepted for it.
+  static void ExpectCarried(io::PipeChannel* client, io::IRZChannel* channel, std::uint8_t tag) {
+    ASSERT_NE(channel, nullptr);
+    client->Write(&tag, 1);
+    std::uint8_t received = 0;
+    EXPECT_EQ(channel->Read(&received, 1), 1);
+    EXPECT_EQ(received, tag);
+  }
 
   // A client of the endpoint's name, autoreleased.
   io::PipeChannel* Connect() {
@@ -56,15 +67,15 @@ class PipeListenerTest : public ::testing::Test {
   const RZRef<io::ListenerWake> wake_;
 
  private:
-  std::int32_t Signalled(std::uint32_t milliseconds) {
-    PipeListener* const listeners[] = {listener_.Get()};
+  std::int32_t Signalled(PipeListener* listener, std::uint32_t milliseconds) {
+    PipeListener* const listeners[] = {listener != nullptr ? listener : listener_.Get()};
     return PipeListener::Await(listeners, 1, wake_.Get(), milliseconds);
   }
 };
 
 // As many clients as instances listen on Windows connect one after the
-// other before the agent has accepted any: none of them finds the pipe busy, and each is
-// handed over on a channel of its own.
+// other before the agent has accepted any: none of them finds the pipe busy,
+// and each is handed over on a channel of its own.
 TEST_F(PipeListenerTest, ClientsConnectWhileTheOnesBeforeThemWaitToBeAccepted) {
   std::vector<io::PipeChannel*> clients;
   for (std::int32_t i = 0; i < kInstances; ++i) {
@@ -88,12 +99,7 @@ TEST_F(PipeListenerTest, ClientsConnectWhileTheOnesBeforeThemWaitToBeAccepted) {
   EXPECT_EQ(listener_->Accept(), nullptr);
   io::PipeChannel* next = Connect();
   ASSERT_TRUE(AwaitClient());
-  io::IRZChannel* channel = listener_->Accept();
-  ASSERT_NE(channel, nullptr);
-  next->Write("z", 1);
-  std::uint8_t tag = 0;
-  EXPECT_EQ(channel->Read(&tag, 1), 1);
-  EXPECT_EQ(tag, 'z');
+  ExpectCarried(next, listener_->Accept(), 'z');
 }
 
 // A second agent's probe opens the pipe and closes it at once: the agent
@@ -116,14 +122,8 @@ TEST_F(PipeListenerTest, ANameHasOneServer) {
   listener_.Reset(PipeListener::Create(CreateUniquePipeName("other")));
   const RZRef<PipeListener> second(PipeListener::Create(name_.Get()));
   io::PipeChannel* client = Connect();
-  PipeListener* const listeners[] = {second.Get()};
-  ASSERT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), rzfoundation::thread::kInfiniteWait), 0);
-  io::IRZChannel* channel = second->Accept();
-  ASSERT_NE(channel, nullptr);
-  client->Write("y", 1);
-  std::uint8_t tag = 0;
-  EXPECT_EQ(channel->Read(&tag, 1), 1);
-  EXPECT_EQ(tag, 'y');
+  ASSERT_TRUE(AwaitClient(second.Get()));
+  ExpectCarried(client, second->Accept(), 'y');
 }
 
 // The wake ends a wait at once and stays set until it is reset; a wait
@@ -132,7 +132,7 @@ TEST_F(PipeListenerTest, TheWakeEndsAWait) {
   PipeListener* const listeners[] = {listener_.Get()};
   EXPECT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), 0), PipeListener::kTimedOut);
   wake_->Set();
-  EXPECT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), rzfoundation::thread::kInfiniteWait), 1);
+  EXPECT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), kPatienceMs), 1);
   EXPECT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), 0), 1);
   wake_->Reset();
   EXPECT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), 0), PipeListener::kTimedOut);
