@@ -69,6 +69,8 @@ const Option kOptions[] = {
             "how long the agent runs on without connections; 0: for ever"),
     Seconds("start-wait", nullptr, &AgentOptions::startWait,
             "how long it waits at least for its first client"),
+    Seconds("opening-time", nullptr, &AgentOptions::openingTime,
+            "how long a client has to send its stream tag and handshake before it is cut off"),
     Text("control-pipe", "NAME", &AgentOptions::controlPipe, "the full name of the control pipe",
          "the current user's"),
     Text("main-pipe", "NAME", &AgentOptions::mainPipe, "the full name of the main pipe",

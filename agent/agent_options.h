@@ -6,6 +6,9 @@
 //                           (600; 0: for ever)
 //   --start-wait=SECONDS    how long it waits at least for its first client
 //                           (10)
+//   --opening-time=SECONDS  how long a client has from its connection to the
+//                           end of its opening, the stream tag and the
+//                           handshake, before the agent cuts it off (15)
 //   --control-pipe=NAME     the full pipe names, in place of the user's
 //   --main-pipe=NAME
 //   --log-file=PATH         standard error appended to this file
@@ -57,6 +60,10 @@ struct AgentOptions {
   // short the idle time: a launcher tries its pipe about once a second, later
   // on a busy machine.
   double startWait = 10;
+  // A client of the library sends its tag and handshake at once, so only a
+  // stalled or hostile client takes longer; the cut keeps idle clients from
+  // holding the agent's descriptors and threads for ever.
+  double openingTime = 15;
   rzfoundation::RZRef<rzfoundation::data::IRZString> controlPipe;
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.

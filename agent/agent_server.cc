@@ -120,7 +120,7 @@ void AgentServer::Accept(io::PipeListener* listener) {
     ConnectionHandler* handler = ConnectionHandler::Create(channel, number, listener->GetName(),
                                                            calls_.Get(), tracker_.Get());
     const auto opening = std::chrono::duration_cast<steady_clock::duration>(
-        std::chrono::duration<double>(kOpeningTime));
+        std::chrono::duration<double>(options_.openingTime));
     openings_.push_back(Opening{RetainRef(handler), steady_clock::now() + opening});
     Thread* thread = Thread::Start(handler, data::StringWithFormat("Connection-%d", number), 0);
     threads_->Insert(threads_->GetCount(), thread);
@@ -142,7 +142,7 @@ std::uint32_t AgentServer::CutLateOpenings() {
         return rzfoundation::thread::ToMilliseconds(left.count() + 0.001);
       }
       util::LogAt(util::kLogWarn, "A client did not open its connection within %g seconds",
-                  kOpeningTime);
+                  options_.openingTime);
       // Its thread then finds the end of the stream and leaves.
       first.handler->GetChannel()->Close();
     }

@@ -3,9 +3,8 @@
 // runs until it is stopped, or until it has had no connection for its idle
 // time; a client it fails to accept (no descriptors left, a thread that
 // cannot start) costs a line in the log and a short pause, never the
-// server. A client that has not opened its connection within kOpeningTime
-// of its accept is cut off, so that idle clients cannot hold the agent's
-// descriptors and threads for ever.
+// server. A client that has not opened its connection within the opening
+// time of its accept (AgentOptions::openingTime) is cut off.
 #ifndef AGENT_AGENT_SERVER_H_
 #define AGENT_AGENT_SERVER_H_
 
@@ -51,10 +50,6 @@ class AgentServer final : public rzfoundation::IRZType {
   // only sets a flag and the wake): Run ends its connections and returns.
   void Stop();
 
-  // Seconds a client has from its accept to the end of its opening (the
-  // stream tag and the handshake): a client of the library sends both at
-  // once, so only a stalled or hostile one takes longer.
-  static constexpr double kOpeningTime = 15;
   // Seconds the server pauses after a failed accept, so that a lack of
   // descriptors does not turn into a busy loop while connections end.
   static constexpr double kAcceptBackOff = 0.1;

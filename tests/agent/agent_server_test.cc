@@ -46,6 +46,19 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A client that connects and says nothing is cut off once its opening time
+// has passed; one that opened its connection in time is kept and served.
+TEST_F(AgentServerTest, AClientThatDoesNotOpenInTimeIsCutOff) {
+  AgentOptions options = Options();
+  options.openingTime = 0.2;
+  StartAgent(options);
+  AgentClient opened(MainPipe());
+  AgentClient silent(MainPipe(), AgentClient::kRaw);
+  // The silent client's cut comes after the opened one's deadline too.
+  EXPECT_TRUE(silent.AgentClosed());
+  EXPECT_EQ(StringOf(opened.Call("qor.invoke", Echo("kept")), "response"), "tpek");
+}
+
 TEST_F(AgentServerTest, ServesConcurrentClientsOnBothPipes) {
   constexpr int kClientsPerPipe = 4;
   constexpr int kCalls = 25;
