@@ -428,6 +428,12 @@ TEST_F(ExecutableTest, AThousandIdleConnectionsLeaveItServing) {
 // An agent out of descriptors logs its failed accepts and goes on: once
 // connections close, it serves again.
 TEST_F(ExecutableTest, RunningOutOfDescriptorsLeavesItServingOnceConnectionsClose) {
+#ifdef __SANITIZE_ADDRESS__
+  // The undefined-behaviour checks of that tree look at an object's type
+  // through a pipe they make, which an agent without descriptors cannot: they
+  // report the agent's first exception then as an object of no type.
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   constexpr rlim_t kAgentDescriptors = 64;
   constexpr int kHeld = 2 * kAgentDescriptors;
   const DescriptorRoom room(4 * kHeld);

@@ -119,7 +119,8 @@ TEST_F(PipeListenerTest, AClientThatLeftAtOnceIsHandedOverAtItsEnd) {
 TEST_F(PipeListenerTest, ANameHasOneServer) {
   EXPECT_THROW(RZRef<PipeListener>(PipeListener::Create(name_.Get())),
                rzfoundation::system::RZAccessDenied);
-  listener_.Reset(PipeListener::Create(CreateUniquePipeName("other")));
+  const RZRef<data::IRZString> other(CreateUniquePipeName("other"));
+  listener_.Reset(PipeListener::Create(other.Get()));
   const RZRef<PipeListener> second(PipeListener::Create(name_.Get()));
   io::PipeChannel* client = Connect();
   ASSERT_TRUE(AwaitClient(second.Get()));
