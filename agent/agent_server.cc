@@ -119,11 +119,11 @@ void AgentServer::Accept(io::PipeListener* listener) {
   try {
     ConnectionHandler* handler = ConnectionHandler::Create(channel, number, listener->GetName(),
                                                            calls_.Get(), tracker_.Get());
+    Thread* thread = Thread::Start(handler, data::StringWithFormat("Connection-%d", number), 0);
+    threads_->Insert(threads_->GetCount(), thread);
     const auto opening = std::chrono::duration_cast<steady_clock::duration>(
         std::chrono::duration<double>(options_.openingTime));
     openings_.push_back(Opening{RetainRef(handler), steady_clock::now() + opening});
-    Thread* thread = Thread::Start(handler, data::StringWithFormat("Connection-%d", number), 0);
-    threads_->Insert(threads_->GetCount(), thread);
   } catch (...) {
     channel->Close();
     tracker_->Remove(channel);
