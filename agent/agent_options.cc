@@ -81,6 +81,8 @@ const Option kOptions[] = {
             "how long the agent runs on without connections; 0: for ever"),
     Seconds("start-wait", nullptr, &AgentOptions::startWait,
             "how long it waits at least for its first client"),
+    Seconds("opening-time", nullptr, &AgentOptions::openingTime,
+            "how long a client has to send its stream tag and handshake before it is cut off"),
     Count("max-message-bytes", "BYTES", &AgentOptions::maxMessageBytes,
           "the most the agent reads of one message from a client; a larger one is answered "
           "with the error kMessageTooLarge and its connection closed; 0: no limit"),

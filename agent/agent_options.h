@@ -13,6 +13,9 @@
 //                           (256 Ki; 0: no limit); a message beyond either is
 //                           answered with the error "kMessageTooLarge" and
 //                           its connection closed (message_limit.h)
+//   --opening-time=SECONDS  how long a client has from its connection to the
+//                           end of its opening, the stream tag and the
+//                           handshake, before the agent cuts it off (15)
 //   --control-pipe=NAME     the full pipe names, in place of the user's
 //   --main-pipe=NAME
 //   --log-file=PATH         standard error appended to this file
@@ -74,6 +77,10 @@ struct AgentOptions {
   // with its place in a list), so that this bounds the objects of a
   // message to about 50 MiB, near what its bytes may take.
   std::int64_t maxMessageItems = std::int64_t{1} << 18;
+  // A client of the library sends its tag and handshake at once, so only a
+  // stalled or hostile client takes longer; the cut keeps idle clients from
+  // holding the agent's descriptors and threads for ever.
+  double openingTime = 15;
   rzfoundation::RZRef<rzfoundation::data::IRZString> controlPipe;
   rzfoundation::RZRef<rzfoundation::data::IRZString> mainPipe;
   // Null: standard error stays as the agent was started with.

@@ -66,7 +66,8 @@ ConnectionHandler::ConnectionHandler(io::IRZChannel* channel, std::int32_t numbe
       pipeName_(pipeName->Clone()),
       calls_(rzfoundation::RetainRef(calls)),
       tracker_(rzfoundation::RetainRef(tracker)),
-      limits_(limits) {}
+      limits_(limits),
+      opened_(false) {}
 
 void ConnectionHandler::Run() {
   try {
@@ -77,6 +78,7 @@ void ConnectionHandler::Run() {
     util::LogAt(util::kLogWarn, "Connection %d ended: %@", number_,
                 util::LogSafeText(error.Message()));
   }
+  opened_ = true;
   channel_->Close();
   tracker_->Remove(channel_.Get());
 }
@@ -99,6 +101,7 @@ void ConnectionHandler::Serve() {
   util::LogAt(util::kLogInfo, "Connection %d on %@ from %@", number_, pipeName_.Get(),
               client != nullptr ? util::LogSafeText(client) : RZ_LITERAL("an unnamed client"));
   serializer->Serialize(AgentHandshake())->Flush();
+  opened_ = true;
   ChannelPeer peer(channel_.Get());
   for (;;) {
     // Each request's objects go with it, however long the client stays.

@@ -4,10 +4,12 @@
 // request [call, parameters] is answered through the dispatcher, until the
 // client sends the null value or goes. A client that opens otherwise is
 // dropped, and so is one whose message outgrows the limits, after an error
-// with the reason MessageLimit::kReason.
+// with the reason MessageLimit::kReason. The server closes a connection
+// whose opening (tag and handshake) has not come in time.
 #ifndef AGENT_CONNECTION_HANDLER_H_
 #define AGENT_CONNECTION_HANDLER_H_
 
+#include <atomic>
 #include <cstdint>
 
 #include "agent/call_dispatcher.h"
@@ -34,6 +36,12 @@ class ConnectionHandler final : public rzfoundation::thread::IRZRunnable {
   // Closes the channel and leaves the tracker at the end, whatever happened.
   void Run() override;
 
+  // From any thread: whether the client has opened the connection (its tag
+  // and handshake answered), or the connection has ended.
+  bool HasOpened() const { return opened_.load(); }
+  // Borrowed.
+  rzfoundation::io::IRZChannel* GetChannel() const { return channel_.Get(); }
+
  private:
   ConnectionHandler(rzfoundation::io::IRZChannel* channel, std::int32_t number,
                     const rzfoundation::data::IRZString* pipeName, CallDispatcher* calls,
@@ -53,6 +61,7 @@ class ConnectionHandler final : public rzfoundation::thread::IRZRunnable {
   const rzfoundation::RZRef<CallDispatcher> calls_;
   const rzfoundation::RZRef<ConnectionTracker> tracker_;
   const MessageLimits limits_;
+  std::atomic<bool> opened_;
 };
 
 }  // namespace agent

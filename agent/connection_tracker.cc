@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "foundation/data/list_factory.h"
-#include "foundation/system/win32_calls.h"
 #include "foundation/thread/synchronized.h"
 #include "foundation/thread/to_milliseconds.h"
 
@@ -14,20 +13,14 @@ namespace agent {
 using rzfoundation::thread::RZSynchronized;
 
 ConnectionTracker* ConnectionTracker::Create() {
-  rzfoundation::RZRef<ConnectionTracker> tracker(new ConnectionTracker);
-  tracker->wakeEvent_ = rzfoundation::win32::CreateEventW(true, false, nullptr, nullptr);
-  return tracker.AutoRelease();
+  return rzfoundation::IRZType::AutoRelease(new ConnectionTracker);
 }
 
 ConnectionTracker::ConnectionTracker()
     : channels_(rzfoundation::data::CreateMutableList(0)),
       idleSince_(std::chrono::steady_clock::now()),
       served_(false),
-      wakeEvent_(nullptr) {}
-
-ConnectionTracker::~ConnectionTracker() {
-  if (wakeEvent_ != nullptr) rzfoundation::win32::CloseHandle(wakeEvent_);
-}
+      wake_(rzfoundation::RetainRef(rzfoundation::io::ListenerWake::Create())) {}
 
 void ConnectionTracker::Add(rzfoundation::io::IRZChannel* channel) {
   RZSynchronized hold(this);
@@ -40,7 +33,7 @@ void ConnectionTracker::Remove(rzfoundation::io::IRZChannel* channel) {
   channels_->RemoveAll(channel);
   if (channels_->GetCount() != 0) return;
   idleSince_ = std::chrono::steady_clock::now();
-  rzfoundation::win32::SetEvent(wakeEvent_);
+  wake_->Set();
 }
 
 std::int32_t ConnectionTracker::GetCount() const {

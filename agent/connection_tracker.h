@@ -12,6 +12,7 @@
 #include "foundation/base/type.h"
 #include "foundation/data/mutable_list.h"
 #include "foundation/io/channel.h"
+#include "foundation/io/pipe_listener.h"
 
 namespace kwex {
 namespace hestal {
@@ -22,10 +23,8 @@ class ConnectionTracker final : public rzfoundation::IRZType {
   // Autoreleased, idle from now on.
   static ConnectionTracker* Create();
 
-  ~ConnectionTracker() override;
-
   void Add(rzfoundation::io::IRZChannel* channel);
-  // The last one to go sets the wake event and starts the idle time.
+  // The last one to go sets the wake and starts the idle time.
   void Remove(rzfoundation::io::IRZChannel* channel);
   std::int32_t GetCount() const;
   // True once a connection has been added.
@@ -36,8 +35,8 @@ class ConnectionTracker final : public rzfoundation::IRZType {
   std::uint32_t IdleWait(double idleSeconds) const;
   // Closes the channel of every connection, so that their threads end.
   void CloseAll();
-  // A manual-reset event for the accepting thread's wait.
-  void* GetWakeEvent() const { return wakeEvent_; }
+  // Borrowed: what ends the accepting thread's wait.
+  rzfoundation::io::ListenerWake* GetWake() const { return wake_.Get(); }
 
  private:
   ConnectionTracker();
@@ -45,7 +44,7 @@ class ConnectionTracker final : public rzfoundation::IRZType {
   const rzfoundation::RZRef<rzfoundation::data::IRZMutableList> channels_;
   std::chrono::steady_clock::time_point idleSince_;
   bool served_;
-  void* wakeEvent_;
+  const rzfoundation::RZRef<rzfoundation::io::ListenerWake> wake_;
 };
 
 }  // namespace agent

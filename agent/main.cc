@@ -1,9 +1,10 @@
 // YAVHestal.exe: the agent. It serves the control and main pipes of the user
-// who runs it until it has had no connection for its idle time, or until
-// "yav.shutdown" (control_handlers.h); a second agent of the same user ends
-// at once. Options: agent_options.h. It runs in the folder of its
-// executable, its installation folder where the library looks for it, so
-// that it holds on to no folder of the host that started it.
+// who runs it until it has had no connection for its idle time, until
+// "yav.shutdown" (control_handlers.h), or on Linux until SIGTERM or SIGINT
+// stops it; a second agent of the same user ends at once. Options:
+// agent_options.h. It runs in the folder of its executable, its
+// installation folder where the library looks for it, so that it holds on
+// to no folder of the host that started it.
 //
 // Exit codes: 0 after serving (or leaving the pipes to the agent that has
 // them) and after --help, 1 when serving failed, 2 for a bad command line.
@@ -15,6 +16,7 @@
 #include "agent/agent_options.h"
 #include "agent/agent_server.h"
 #include "agent/pid_file.h"
+#include "agent/stop_signals.h"
 #include "foundation/base/autorelease_pool.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list_factory.h"
@@ -96,6 +98,7 @@ int main() {
       // Whoever reads the id can connect at once; the file goes before the
       // process does, on every way out but a crash.
       const agent::PidFile pidFile(options.pidFile.Get(), pid);
+      const agent::StopSignals signals(server);
       outcome = server->Run();
     }
     util::LogAt(util::kLogInfo, "YAVHestal %u ends: %s", pid, Describe(outcome));

@@ -179,6 +179,21 @@ def memory_rows():
     ]
 
 
+# The agent's accept and first answer beside idle clients must not grow with
+# their number.
+IDLE_COUNTS = (100, 1000)
+
+
+def accept_rows():
+    section = "Agent: accept + one call with N idle connections (unpinned)"
+    single = "BM_AcceptAndCall/1/real_time"
+    rows = [Row(section, "1 idle connection", single)]
+    for count in IDLE_COUNTS:
+        rows.append(Row(section, f"{count:,} idle connections", f"BM_AcceptAndCall/{count}/real_time",
+                        single, "<= 1.25x 1 idle", 1.25))
+    return rows
+
+
 def cold_start_rows():
     section = "Cold start (first Invoke, no agent running)"
     return [
@@ -194,7 +209,7 @@ def cold_start_rows():
 ROWS = (serializer_rows() + foundation_rows() +
         [row for placement in PLACEMENTS for row in invoke_rows(placement)] +
         [row for placement in PLACEMENTS for row in throughput_rows(placement)] +
-        memory_rows() + cold_start_rows())
+        memory_rows() + accept_rows() + cold_start_rows())
 
 # Fields of a benchmark record that are not counters.
 STANDARD_FIELDS = {

@@ -1,7 +1,8 @@
 // A host's view of Invoke against the reference agent that the library
 // starts: a warm call beside the raw socket floor, the throughput of Invoke
 // and InvokeAsync from several host threads, the heap allocations of a warm
-// call and the resident memory over many calls.
+// call and the resident memory over many calls; and the agent's cost of
+// accepting a new client beside many idle ones.
 //
 // Every call asks the agent's "echo" service to upper-case "x": on the pipe
 // that is a 140-byte request and a 52-byte response, the sizes the raw
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -358,6 +360,31 @@ void BM_InvokeAsyncThroughput(benchmark::State& state, Placement placement) {
   meter.Finish([] { return CallAsyncOnce; });
 }
 
+// A new client's connection (stream tag, handshake), one call and its close,
+// while range(0) other clients hold opened connections without a word: what
+// the agent's accept and first answer cost beside many idle clients.
+void BM_AcceptAndCall(benchmark::State& state) {
+  PlaceWithAgent(state, Placement::kUnpinned);
+  const std::filesystem::path pipe = environment->MainPipe();
+  std::vector<std::unique_ptr<RawAgentConnection>> idle;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    idle.push_back(std::make_unique<RawAgentConnection>(pipe));
+    if (!idle.back()->opened()) {
+      state.SkipWithError("an idle connection did not open");
+      return;
+    }
+  }
+  const WireRequest request = AgentRequest();
+  for (auto _ : state) {
+    RawAgentConnection connection(pipe);
+    if (!connection.opened() || !connection.Call(request.bytes, request.size)) {
+      state.SkipWithError("the agent did not serve a new client");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AcceptAndCall)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();
+
 // Counts inside Invoke and FreeBuffer only; the host's texts are literals.
 void BM_InvokeAllocations(benchmark::State& state) {
   PlaceWithAgent(state, Placement::kUnpinned);
@@ -446,7 +473,17 @@ void RegisterPlacedBenchmarks() {
 
 }  // namespace
 
+// Room for the idle connections of BM_AcceptAndCall in this process and in
+// the agent, which the library starts from it and which inherits the limit.
+void RaiseDescriptorLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int main(int argc, char** argv) {
+  RaiseDescriptorLimit();
   // Before the library's first call, and alive until the agent has ended.
   bench::AgentEnvironment agentEnvironment;
   environment = &agentEnvironment;

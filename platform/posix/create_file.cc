@@ -1,6 +1,5 @@
-// CreateFileW opens the client end of a named pipe, or a file for
-// synchronous I/O. The server of a pipe must prove to be of our user before
-// the handle exists, so that nothing is ever written to a stranger.
+// CreateFileW opens a file for synchronous I/O. Named pipes have no handles
+// here: their client ends are sockets (PlatformOpenPipeSocket).
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +11,6 @@
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_object.h"
 #include "platform/posix/pipe_name.h"
-#include "platform/posix/pipe_object.h"
-#include "platform/posix/pipe_socket.h"
-#include "platform/posix/pipe_trust.h"
 #include "platform/posix/system_path.h"
 
 namespace platform {
@@ -28,25 +24,6 @@ HANDLE Fail(DWORD code) {
 // Whether an access asks for reading, for writing.
 bool Reads(DWORD desiredAccess) { return (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0; }
 bool Writes(DWORD desiredAccess) { return (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0; }
-
-// Share mode, disposition, attributes and the security quality of service
-// mean nothing for a socket; every pipe handle can do overlapped I/O.
-HANDLE OpenPipe(LPCWSTR fileName, DWORD desiredAccess) {
-  PipeLocation location;
-  if (!LocatePipe(fileName, &location)) return INVALID_HANDLE_VALUE;
-  int fd;
-  DWORD code = ConnectTrustedPipe(location, &fd);
-  if (code != ERROR_SUCCESS) return Fail(code);
-  PipeObject::Access access = {Reads(desiredAccess), Writes(desiredAccess)};
-  std::shared_ptr<PipeObject> pipe;
-  try {
-    pipe = std::make_shared<PipeObject>(fd, access);
-  } catch (const std::bad_alloc&) {
-    ClosePipeSocket(fd);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  return InsertPipe(std::move(pipe));
-}
 
 // The open flags of the access asked for; -1 when it asks for neither
 // reading nor writing.
@@ -125,6 +102,6 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMo
                           LPSECURITY_ATTRIBUTES /*attributes*/, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
   if (fileName == nullptr) return platform::Fail(ERROR_INVALID_PARAMETER);
-  if (platform::IsPipeName(fileName)) return platform::OpenPipe(fileName, desiredAccess);
+  if (platform::IsPipeName(fileName)) return platform::Fail(ERROR_NOT_SUPPORTED);
   return platform::OpenFile(fileName, desiredAccess, creationDisposition, flagsAndAttributes);
 }

@@ -8,34 +8,13 @@ namespace platform {
 
 void EventObject::Set() {
   std::lock_guard<std::mutex> hold(lock());
-  SetLocked();
+  signaled_ = true;
+  HandOutSignal();
 }
 
 void EventObject::Reset() {
   std::lock_guard<std::mutex> hold(lock());
   signaled_ = false;
-}
-
-void EventObject::StartTransfer() {
-  std::lock_guard<std::mutex> hold(lock());
-  ++transfers_;
-  NudgeWaiters();
-}
-
-void EventObject::EndTransfer() {
-  std::lock_guard<std::mutex> hold(lock());
-  --transfers_;
-  SetLocked();
-}
-
-void EventObject::ForgetTransfer() {
-  std::lock_guard<std::mutex> hold(lock());
-  --transfers_;
-}
-
-void EventObject::SetLocked() {
-  signaled_ = true;
-  HandOutSignal();
 }
 
 std::shared_ptr<EventObject> LookupEvent(HANDLE handle) {

@@ -1,5 +1,4 @@
-// A file descriptor behind a handle, read and written synchronously. Kinds
-// of file that do their I/O otherwise (overlapped, on a pipe) derive from it.
+// A file descriptor behind a handle, read and written synchronously.
 #ifndef PLATFORM_POSIX_FILE_OBJECT_H_
 #define PLATFORM_POSIX_FILE_OBJECT_H_
 
@@ -11,19 +10,16 @@ namespace platform {
 
 class FileObject : public HandleObject {
  public:
-  explicit FileObject(int fd) : FileObject(HandleKind::kFile, fd) {}
+  explicit FileObject(int fd) : HandleObject(HandleKind::kFile), fd_(fd) {}
 
   int fd() const { return fd_; }
 
   // ReadFile and WriteFile on the object: the whole call, last error and
-  // all. Here overlapped I/O is refused with ERROR_INVALID_PARAMETER.
-  virtual BOOL Read(void* buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped);
-  virtual BOOL Write(const void* buffer, DWORD size, DWORD* written, OVERLAPPED* overlapped);
+  // all. Overlapped I/O is refused with ERROR_INVALID_PARAMETER.
+  BOOL Read(void* buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped);
+  BOOL Write(const void* buffer, DWORD size, DWORD* written, OVERLAPPED* overlapped);
 
   BOOL Close() override;
-
- protected:
-  FileObject(HandleKind kind, int fd) : HandleObject(kind), fd_(fd) {}
 
  private:
   const int fd_;

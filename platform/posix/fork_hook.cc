@@ -19,8 +19,8 @@ namespace {
 using LockOf = std::mutex& (*)();
 
 // In the order of layer_locks.h.
-constexpr LockOf kLayerLocks[] = {&StdHandlesMutex,  &TlsKeyMutex, &RegionsMutex, &EnvironmentMutex,
-                                  &HandleTableMutex, &SignalMutex, &WakesMutex};
+constexpr LockOf kLayerLocks[] = {&StdHandlesMutex, &TlsKeyMutex, &RegionsMutex, &EnvironmentMutex,
+                                  &HandleTableMutex};
 
 void HoldLayerLocks() {
   for (LockOf lock : kLayerLocks) lock().lock();

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-enum class HandleKind { kEvent, kThread, kFile, kPipe };
+enum class HandleKind { kEvent, kThread, kFile };
 
 class HandleObject {
  public:

@@ -15,10 +15,9 @@ std::mutex& TlsKeyMutex();       // tls.cc
 std::mutex& RegionsMutex();      // virtual_memory.cc
 std::mutex& EnvironmentMutex();  // environment.cc
 std::mutex& HandleTableMutex();  // handle.cc
-// And last the signal lock and the wakes' lock, SignalMutex() and
-// WakesMutex() of wait.h. The waitable objects' own locks are not held
-// across a fork: there may be any number of them, and the child makes them
-// anew (Waitable::ForgetWaitsInForkedChild).
+// The waitable objects' own locks (wait.h) are not held across a fork: there
+// may be any number of them, and the child makes them anew
+// (Waitable::ForgetWaitsInForkedChild).
 
 }  // namespace platform
 

@@ -79,6 +79,18 @@ DWORD ListenPipeSocket(const std::string& path, int* fd) {
   return code;
 }
 
+DWORD AcceptPipeSocket(int listener, int* fd) {
+  int accepted;
+  while ((accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  *fd = AboveStandardDescriptors(accepted);
+  if (*fd >= 0) return ERROR_SUCCESS;
+  const int error = errno;
+  return error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED
+             ? ERROR_PIPE_LISTENING
+             : Win32ErrorFromErrno(error);
+}
+
 void ClosePipeSocket(int fd) {
   shutdown(fd, SHUT_RDWR);
   close(fd);

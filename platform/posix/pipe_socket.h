@@ -17,6 +17,11 @@ DWORD ConnectPipeSocket(const std::string& path, int* fd);
 // A socket listening at `path`, which must not exist, in `*fd`.
 DWORD ListenPipeSocket(const std::string& path, int* fd);
 
+// The next connection waiting on the listening socket `listener` in `*fd`,
+// blocking and closed on exec. ERROR_PIPE_LISTENING when none waits, also
+// for a client that left before it was accepted.
+DWORD AcceptPipeSocket(int listener, int* fd);
+
 // Shuts the socket down both ways before it closes it, so that the peer
 // sees the end even while a forked child still holds a copy.
 void ClosePipeSocket(int fd);

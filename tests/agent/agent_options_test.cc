@@ -61,6 +61,7 @@ TEST(AgentOptionsTest, DefaultsServeTheCurrentUsersPipes) {
     EXPECT_EQ(options.idleTime, 600);
     EXPECT_EQ(options.maxMessageBytes, 64 << 20);
     EXPECT_EQ(options.maxMessageItems, 1 << 18);
+    EXPECT_EQ(options.openingTime, 15);
     EXPECT_EQ(Utf8(options.controlPipe.Get()), Utf8(ControlPipeName(user)));
     EXPECT_EQ(Utf8(options.mainPipe.Get()), Utf8(MainPipeName(user)));
     EXPECT_FALSE(options.logFile);
@@ -73,13 +74,14 @@ TEST(AgentOptionsTest, DefaultsServeTheCurrentUsersPipes) {
 TEST(AgentOptionsTest, OptionsTakeTheirValueAfterAnEqualsSignOrNext) {
   rzfoundation::base::AutoReleaseScope pool;
   const AgentOptions options = ParseAgentOptions(Arguments(
-      {"--hold-time=2.5", "--idle-exit", "30", "--start-wait=4", "--control-pipe=\\\\.\\pipe\\c=1",
-       "--main-pipe", "\\\\.\\pipe\\m", "--log-file=agent.log", "--pid-file", "my agent.pid",
-       "--verbose", "something else", "--help", "--max-message-bytes=0", "--max-message-items",
-       "9000000000"}));
+      {"--hold-time=2.5", "--idle-exit", "30", "--start-wait=4", "--opening-time", "0.5",
+       "--control-pipe=\\\\.\\pipe\\c=1", "--main-pipe", "\\\\.\\pipe\\m", "--log-file=agent.log",
+       "--pid-file", "my agent.pid", "--verbose", "something else", "--help",
+       "--max-message-bytes=0", "--max-message-items", "9000000000"}));
   EXPECT_EQ(options.holdTime, 2.5);
   EXPECT_EQ(options.idleTime, 30);
   EXPECT_EQ(options.startWait, 4);
+  EXPECT_EQ(options.openingTime, 0.5);
   EXPECT_EQ(options.maxMessageBytes, 0);
   EXPECT_EQ(options.maxMessageItems, 9000000000);
   EXPECT_EQ(Utf8(options.controlPipe.Get()), "\\\\.\\pipe\\c=1");
@@ -162,6 +164,7 @@ TEST(AgentOptionsTest, HelpGivesEveryOptionWithItsDefaultAndItsFormInAConfigFile
       {"--hold=SECONDS, --hold-time=SECONDS", "25", "hold=SECONDS"},
       {"--idle-exit=SECONDS", "600", "idle-exit=SECONDS"},
       {"--start-wait=SECONDS", "10", "start-wait=SECONDS"},
+      {"--opening-time=SECONDS", "15", "opening-time=SECONDS"},
       {"--control-pipe=NAME", "the current user's", "control-pipe=NAME"},
       {"--main-pipe=NAME", "the current user's", "main-pipe=NAME"},
       {"--log-file=PATH", "none: standard error as the agent was started with", "log-file=PATH"},

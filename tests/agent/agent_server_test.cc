@@ -55,6 +55,19 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A client that connects and says nothing is cut off once its opening time
+// has passed; one that opened its connection in time is kept and served.
+TEST_F(AgentServerTest, AClientThatDoesNotOpenInTimeIsCutOff) {
+  AgentOptions options = Options();
+  options.openingTime = 0.2;
+  StartAgent(options);
+  AgentClient opened(MainPipe());
+  AgentClient silent(MainPipe(), AgentClient::kRaw);
+  // The silent client's cut comes after the opened one's deadline too.
+  EXPECT_TRUE(silent.AgentClosed());
+  EXPECT_EQ(StringOf(opened.Call("qor.invoke", Echo("kept")), "response"), "tpek");
+}
+
 TEST_F(AgentServerTest, ServesConcurrentClientsOnBothPipes) {
   constexpr int kClientsPerPipe = 4;
   constexpr int kCalls = 25;
@@ -225,7 +238,10 @@ std::string ShutdownAsAnotherUser(const std::string& socketPath) {
 }
 
 // A client of another user that reaches the pipe (root's can, past the
-// folder's mode) may not end the agent; the agent's own user still can.
+// folder's mode) is cut off before its first byte, so it cannot end the
+// agent either; the agent's own user still can. The dispatcher refuses
+// "yav.shutdown" to a stranger of its own accord too
+// (CallDispatcherTest.RefusesACallOfTheOwnUserToAStranger).
 TEST_F(AgentServerTest, ShutdownIsRefusedToAClientOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
   StartAgent();
@@ -236,7 +252,7 @@ TEST_F(AgentServerTest, ShutdownIsRefusedToAClientOfAnotherUser) {
   constexpr uid_t kNobody = 65534;
   const pid_t child = test_agent::ForkChild([&socketPath] {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 3;
-    return ShutdownAsAnotherUser(socketPath) == "kAccessDenied" ? 0 : 1;
+    return ShutdownAsAnotherUser(socketPath).empty() ? 0 : 1;
   });
   EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
   // Closed again, as the agent's own clients insist.

@@ -3,9 +3,11 @@
 // command line and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +32,11 @@
 #include "support/scratch_folder.h"
 #include "support/stream_words.h"
 #include "support/wait.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 namespace kwex {
 namespace hestal {
@@ -489,6 +496,131 @@ TEST_F(ExecutableTest, RefusesAMessageBeyondItsLimitsAndServesTheOthers) {
       << log;
   EXPECT_TRUE(Contains(log, "more than 67108864 bytes")) << log;
 }
+
+// A client that only holds its connection: opened, never begun. A full
+// backlog of clients not yet accepted is tried again.
+RZRef<io::PipeChannel> HoldConnection(const data::IRZString* pipe) {
+  RZRef<io::PipeChannel> held;
+  EXPECT_TRUE(test_agent::WaitUntil("a free place in the backlog", [&] {
+    try {
+      held.Reset(IRZType::Retain(
+          io::PipeChannel::Open(pipe, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode)));
+      return true;
+    } catch (const rzfoundation::system::RZSysError& error) {
+      if (error.Code() != ERROR_PIPE_BUSY) throw;
+      return false;
+    }
+  }));
+  return held;
+}
+
+// The upper-case echo of loud through a new client of the main pipe.
+std::string Served(const data::IRZString* mainPipe) {
+  AgentClient main(mainPipe);
+  return StringOf(main.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
+                                                 {"qor.function", Text("upper")},
+                                                 {"qor.request", Text("loud")}})),
+                  "response");
+}
+
+// The process's soft limit of descriptors raised to at least count while
+// it lives, so that a test (and an agent it starts) can hold that many.
+class DescriptorRoom {
+ public:
+  explicit DescriptorRoom(std::uint64_t count) {
+#ifndef _WIN32
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit raised = saved_;
+    if (raised.rlim_cur < count) raised.rlim_cur = std::min<rlim_t>(count, raised.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &raised);
+#else
+    static_cast<void>(count);
+#endif
+  }
+  ~DescriptorRoom() {
+#ifndef _WIN32
+    setrlimit(RLIMIT_NOFILE, &saved_);
+#endif
+  }
+  DescriptorRoom(const DescriptorRoom&) = delete;
+  DescriptorRoom& operator=(const DescriptorRoom&) = delete;
+
+ private:
+#ifndef _WIN32
+  rlimit saved_ = {};
+#endif
+};
+
+// A thousand clients that connect and say nothing neither end the agent nor
+// keep it from serving the next client, and the agent still ends when idle.
+TEST_F(ExecutableTest, AThousandIdleConnectionsLeaveItServing) {
+  constexpr int kIdle = 1000;
+  const DescriptorRoom room(4 * kIdle);
+  const AgentFiles agent = Launch({});
+  const std::uint32_t pid = AwaitPid(agent);
+  {
+    std::vector<RZRef<io::PipeChannel>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+      idle.push_back(HoldConnection(mainPipe_.Get()));
+      ASSERT_TRUE(idle.back()) << i << " held, then\n" << ReadFile(agent.log);
+    }
+    EXPECT_EQ(Served(mainPipe_.Get()), "LOUD") << ReadFile(agent.log);
+    for (const RZRef<io::PipeChannel>& client : idle) client->Close();
+  }
+  const std::string text = AwaitEnd(agent, pid);
+  EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+}
+
+#ifndef _WIN32
+// An agent out of descriptors logs its failed accepts and goes on: once
+// connections close, it serves again.
+TEST_F(ExecutableTest, RunningOutOfDescriptorsLeavesItServingOnceConnectionsClose) {
+#ifdef __SANITIZE_ADDRESS__
+  // The undefined-behaviour checks of that tree look at an object's type
+  // through a pipe they make, which an agent without descriptors cannot: they
+  // report the agent's first exception then as an object of no type.
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
+  constexpr rlim_t kAgentDescriptors = 64;
+  constexpr int kHeld = 2 * kAgentDescriptors;
+  const DescriptorRoom room(4 * kHeld);
+  const AgentFiles agent = Launch({});
+  const std::uint32_t pid = AwaitPid(agent);
+  const rlimit low = {kAgentDescriptors, kAgentDescriptors};
+  ASSERT_EQ(prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &low, nullptr), 0) << errno;
+  {
+    std::vector<RZRef<io::PipeChannel>> held;
+    for (int i = 0; i < kHeld; ++i) {
+      held.push_back(HoldConnection(mainPipe_.Get()));
+      ASSERT_TRUE(held.back()) << i << " held, then\n" << ReadFile(agent.log);
+    }
+    EXPECT_TRUE(test_agent::WaitUntil("a failed accept in the log", [&] {
+      return Contains(ReadFile(agent.log), "Accepting a client failed");
+    })) << ReadFile(agent.log);
+    for (const RZRef<io::PipeChannel>& client : held) client->Close();
+    EXPECT_EQ(Served(mainPipe_.Get()), "LOUD") << ReadFile(agent.log);
+  }
+  const std::string text = AwaitEnd(agent, pid);
+  EXPECT_TRUE(Contains(text, " ends: idle")) << text;
+}
+
+// SIGTERM and SIGINT end the agent in order: its pipes' socket files and its
+// pid file go with it.
+TEST_F(ExecutableTest, TermAndIntEndItInOrderLeavingNoSocketFiles) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const AgentFiles agent = Launch({});
+    const std::uint32_t pid = AwaitPid(agent);
+    EXPECT_EQ(Served(mainPipe_.Get()), "LOUD");
+    ASSERT_FALSE(fs::is_empty(folder_.Path())) << "the agent's sockets are in the pipe folder";
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), signal), 0) << errno;
+    const std::string text = AwaitEnd(agent, pid);
+    EXPECT_TRUE(Contains(text, " ends: stopped")) << text;
+    EXPECT_TRUE(fs::is_empty(folder_.Path())) << "a socket file was left behind";
+    EXPECT_FALSE(fs::exists(agent.pidFile));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace agent

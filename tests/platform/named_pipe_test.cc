@@ -1,4 +1,8 @@
-// Named pipes over both ends, with overlapped I/O as the library does it.
+// Named pipes over both ends, with overlapped I/O as the library does it:
+// the real API's (Windows, Wine). On Linux the pipe channels and the pipe
+// listener have their own tests (tests/foundation/io, tests/agent).
+#ifdef _WIN32
+
 #include <string.h>
 
 #include <set>
@@ -434,3 +438,5 @@ TEST_F(NamedPipeTest, CallsOnOtherHandlesAreInvalidHandle) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

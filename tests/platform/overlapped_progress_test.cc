@@ -1,5 +1,7 @@
 // When pending overlapped transfers end: whoever waits, however briefly, and
-// in the order they were started.
+// in the order they were started. The real API's (Windows, Wine).
+#ifdef _WIN32
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,27 +12,11 @@
 #include "platform/win32.h"
 #include "support/wait.h"
 
-#ifndef _WIN32
-#include <memory>
-
-#include "platform/posix/event_object.h"
-#include "support/forked_child.h"
-#endif
-
 namespace {
 
 // Bounds the waits of the threads below, so that a wait never ended fails.
 const DWORD kPatienceMs =
     static_cast<DWORD>(std::chrono::milliseconds(test_agent::kPatience).count());
-
-#ifndef _WIN32
-// Whether a thread waits for event now. Only in the Linux layer do waiting
-// threads move transfers on, and only there can a test see a thread wait.
-bool SomeThreadWaitsFor(HANDLE event) {
-  std::shared_ptr<platform::EventObject> object = platform::LookupEvent(event);
-  return object != nullptr && object->HasWaiters();
-}
-#endif
 
 // A connected pair of pipe ends.
 class OverlappedProgressTest : public PipeTest {
@@ -146,13 +132,7 @@ TEST_F(OverlappedProgressTest, WriteLeftByItsWaiterGoesOnWhileAnotherThreadWaits
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(release, nullptr);
   std::thread bystander([release] { WaitForSingleObject(release, INFINITE); });
-  // The bystander waits before the write starts; one that came later would
-  // find the write on its own.
-#ifndef _WIN32
-  EXPECT_TRUE(test_agent::WaitUntil("the bystander to wait",
-                                    [release] { return SomeThreadWaitsFor(release); }));
-#endif
-  // More than any socket buffers hold.
+  // More than any pipe buffers hold.
   const std::string sent(4 << 20, 'w');
   Overlapped write;
   DWORD count = 0;
@@ -220,10 +200,6 @@ TEST_F(OverlappedProgressTest, WaitBegunBeforeAReadTookItsEventEndsWithTheRead) 
   ASSERT_NE(event, nullptr);
   DWORD result = WAIT_FAILED;
   std::thread waiter([&] { result = WaitForSingleObject(event, kPatienceMs); });
-#ifndef _WIN32
-  EXPECT_TRUE(
-      test_agent::WaitUntil("the thread to wait", [event] { return SomeThreadWaitsFor(event); }));
-#endif
   OVERLAPPED read = {};
   read.hEvent = event;
   char buffer[8] = {};
@@ -241,31 +217,6 @@ TEST_F(OverlappedProgressTest, WaitBegunBeforeAReadTookItsEventEndsWithTheRead) 
   CloseHandle(event);
 }
 
-#ifndef _WIN32
-// A forked child has none of the threads whose transfers were pending at the
-// fork, and shares their descriptors with the parent: a wait of the child's
-// leaves the bytes of another thread's pending read to that read, which
-// goes on in the parent.
-TEST_F(OverlappedProgressTest, AForkedChildLeavesAnotherThreadsPendingReadToTheParent) {
-  char buffer[8] = {};
-  Overlapped read;
-  std::thread([&] { StartRead(buffer, sizeof buffer, &read); }).join();
-  ASSERT_FALSE(HasOverlappedIoCompleted(read.get()));
-  ASSERT_NO_FATAL_FAILURE(Send("ok"));
-  HANDLE unrelated = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_NE(unrelated, nullptr);
-  // A wait for anything moves on the transfers that no thread waits for.
-  const pid_t child = test_agent::ForkChild(
-      [unrelated] { return WaitForSingleObject(unrelated, 0) == WAIT_TIMEOUT ? 0 : 1; });
-  ASSERT_GE(child, 0);
-  EXPECT_TRUE(test_agent::AwaitChildEnd(child).ExitedWith(0));
-  CloseHandle(unrelated);
-  EXPECT_TRUE(test_agent::WaitUntil(
-      "the read to end", [&] { return WaitForSingleObject(read.event(), 0) == WAIT_OBJECT_0; }));
-  DWORD count = 0;
-  ASSERT_TRUE(GetOverlappedResult(client_, read.get(), &count, FALSE)) << GetLastError();
-  EXPECT_EQ(std::string(buffer, count), "ok");
-}
-#endif
-
 }  // namespace
+
+#endif  // _WIN32

@@ -12,6 +12,7 @@
 
 namespace {
 
+#ifdef _WIN32
 constexpr DWORD kUnusedError = 0x1234;
 
 class PipeSecurityTest : public PipeTest {
@@ -59,8 +60,6 @@ TEST_F(PipeSecurityTest, HandleThatIsNoPipeFails) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   CloseHandle(event);
 }
-
-#ifdef _WIN32
 
 struct LocalFreer {
   void operator()(void* block) const { LocalFree(block); }
@@ -110,8 +109,14 @@ TEST_F(PipeSecurityTest, OwnerOnlyDescriptorNamesOurUserAlone) {
 
 #else
 
-TEST_F(PipeSecurityTest, OwnerOnlyAttributesCarryNoDescriptor) {
-  EXPECT_EQ(PlatformOwnerOnlySecurity()->lpSecurityDescriptor, nullptr);
+// The pipe folder closed to others stands for a descriptor.
+TEST(PipeSecurityTest, OwnerOnlyAttributesCarryNoDescriptor) {
+  LPSECURITY_ATTRIBUTES attributes = PlatformOwnerOnlySecurity();
+  ASSERT_NE(attributes, nullptr);
+  EXPECT_EQ(PlatformOwnerOnlySecurity(), attributes) << "built once";
+  EXPECT_EQ(attributes->nLength, sizeof(SECURITY_ATTRIBUTES));
+  EXPECT_FALSE(attributes->bInheritHandle);
+  EXPECT_EQ(attributes->lpSecurityDescriptor, nullptr);
 }
 
 #endif

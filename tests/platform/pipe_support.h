@@ -1,5 +1,7 @@
 // Named pipes in the tests: names unique to the test process, the pipe
-// folder of each test on Linux, both ends, and overlapped records.
+// folder of each test on Linux, and both ends: on Windows through the real
+// API's pipe calls with overlapped records, on Linux through the layer's
+// pipe sockets (platform/posix/pipe_sockets.h).
 #ifndef TESTS_PLATFORM_PIPE_SUPPORT_H_
 #define TESTS_PLATFORM_PIPE_SUPPORT_H_
 
@@ -13,6 +15,8 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include "platform/posix/pipe_sockets.h"
 #endif
 
 // "\\.\pipe\rz-test-<process id>-<tag>-<serial>": tests run in parallel
@@ -23,6 +27,7 @@ inline WideText UniquePipeName(const std::string& tag) {
                std::to_string(++serial));
 }
 
+#ifdef _WIN32
 constexpr DWORD kServerOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
 constexpr DWORD kServerPipeMode =
     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
@@ -60,6 +65,35 @@ class Overlapped {
  private:
   OVERLAPPED record_ = {};
 };
+#else
+// A server of the pipe name on the layer's listening socket, given up with
+// the object.
+class ListeningPipe {
+ public:
+  explicit ListeningPipe(const WideText& name)
+      : fd_(PlatformListenPipeSocket(name.c_str(), &file_)) {}
+  ~ListeningPipe() { Close(); }
+
+  ListeningPipe(const ListeningPipe&) = delete;
+  ListeningPipe& operator=(const ListeningPipe&) = delete;
+
+  // False when the layer refused the name, with the last error set.
+  bool Listens() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) PlatformClosePipeListener(fd_, &file_);
+    fd_ = -1;
+  }
+
+ private:
+  PlatformPipeSocketFile file_ = {};
+  int fd_;
+};
+
+// The client end of the pipe name as the library opens it: the connected
+// socket, or -1 with the last error set.
+inline int OpenClientSocket(const WideText& name) { return PlatformOpenPipeSocket(name.c_str()); }
+#endif
 
 // True where the real API is Wine's, whose pipes differ from Windows in
 // places.

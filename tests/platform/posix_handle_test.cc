@@ -39,7 +39,7 @@ TEST(HandleTest, LookupFindsTheObjectOfItsKindOnly) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(handle) % 4, 0u);
   EXPECT_NE(platform::LookupHandle(handle, platform::HandleKind::kEvent), nullptr);
   SetLastError(kUnusedError);
-  EXPECT_EQ(platform::LookupHandle(handle, platform::HandleKind::kPipe), nullptr);
+  EXPECT_EQ(platform::LookupHandle(handle, platform::HandleKind::kFile), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_TRUE(CloseHandle(handle));
 }
@@ -58,7 +58,7 @@ TEST(HandleTest, CloseHandleClosesOnceAndWithdrawsTheValue) {
 
 TEST(HandleTest, FailingCloseIsReported) {
   int closes = 0;
-  HANDLE handle = InsertCounting(platform::HandleKind::kPipe, FALSE, &closes);
+  HANDLE handle = InsertCounting(platform::HandleKind::kFile, FALSE, &closes);
   SetLastError(kUnusedError);
   EXPECT_FALSE(CloseHandle(handle));
   EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);

@@ -41,14 +41,22 @@ class PipeNameTest : public PipeTest {
 
   // A server and a client on `name`, then both closed again.
   static void ExpectServedAt(const WideText& name, const std::string& socket) {
-    HANDLE server = CreateServer(name);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    ListeningPipe server(name);
+    ASSERT_TRUE(server.Listens()) << GetLastError();
     EXPECT_TRUE(IsSocket(socket)) << socket;
-    HANDLE client = OpenClient(name);
-    EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
-    CloseHandle(client);
-    CloseHandle(server);
-    EXPECT_FALSE(IsSocket(socket)) << "the last instance takes its socket along";
+    const int client = OpenClientSocket(name);
+    EXPECT_GE(client, 0) << GetLastError();
+    close(client);
+    server.Close();
+    EXPECT_FALSE(IsSocket(socket)) << "the server takes its socket along";
+  }
+
+  // Whether a server on `name` is refused, with the last error `code`.
+  static void ExpectServerRefused(const WideText& name, DWORD code) {
+    SetLastError(kUnusedError);
+    const ListeningPipe server(name);
+    EXPECT_FALSE(server.Listens());
+    EXPECT_EQ(GetLastError(), code);
   }
 };
 
@@ -114,9 +122,7 @@ TEST_F(PipeNameTest, ServerMakesAMissingFolderButNotItsParents) {
   EXPECT_EQ(status.st_mode & 0777, 0700u);
 
   setenv("RZ_PIPE_DIR", (folder_ + "/missing/made").c_str(), 1);
-  SetLastError(kUnusedError);
-  EXPECT_EQ(CreateServer(Widen("\\\\.\\pipe\\made")), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  ExpectServerRefused(Widen("\\\\.\\pipe\\made"), ERROR_PATH_NOT_FOUND);
 }
 
 // A socket address holds a path of 107 bytes.
@@ -130,11 +136,9 @@ TEST_F(PipeNameTest, NameTooLongForASocketAddress) {
       ExpectServedAt(name, prefix + std::string(length - prefix.size(), 'n'));
       continue;
     }
+    ExpectServerRefused(name, ERROR_FILENAME_EXCED_RANGE);
     SetLastError(kUnusedError);
-    EXPECT_EQ(CreateServer(name), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
-    SetLastError(kUnusedError);
-    EXPECT_EQ(OpenClient(name), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenClientSocket(name), -1);
     EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
   }
 }
@@ -143,17 +147,15 @@ TEST_F(PipeNameTest, NamesThatAreNoFileAreInvalid) {
   for (const char* name : {"", ".", ".."}) {
     SCOPED_TRACE(name);
     WideText pipe = Widen(std::string("\\\\.\\pipe\\") + name);
+    ExpectServerRefused(pipe, ERROR_INVALID_NAME);
     SetLastError(kUnusedError);
-    EXPECT_EQ(CreateServer(pipe), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
-    SetLastError(kUnusedError);
-    EXPECT_EQ(OpenClient(pipe), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenClientSocket(pipe), -1);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
   }
 }
 
-// What a server that is gone left behind is replaced, even for the first
-// instance; a listener of another process keeps its name.
+// What a server that is gone left behind is replaced; a listener of another
+// process keeps its name, and so does a server of this one.
 TEST_F(PipeNameTest, LeftoverSocketFileIsReplacedButALiveOneIsNot) {
   std::string socket = folder_ + "/leftover";
   WideText name = Widen("\\\\.\\pipe\\leftover");
@@ -161,19 +163,17 @@ TEST_F(PipeNameTest, LeftoverSocketFileIsReplacedButALiveOneIsNot) {
     SCOPED_TRACE(listening);
     int fd = BindSocket(socket, listening);
     if (!listening) close(fd);
-    SetLastError(kUnusedError);
-    HANDLE server = CreateServer(name, FILE_FLAG_FIRST_PIPE_INSTANCE);
     if (listening) {
-      EXPECT_EQ(server, INVALID_HANDLE_VALUE);
-      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      ExpectServerRefused(name, ERROR_ACCESS_DENIED);
       EXPECT_TRUE(IsSocket(socket));
       close(fd);
     } else {
-      EXPECT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
-      HANDLE client = OpenClient(name);
-      EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
-      CloseHandle(client);
-      CloseHandle(server);
+      ListeningPipe server(name);
+      EXPECT_TRUE(server.Listens()) << GetLastError();
+      const int client = OpenClientSocket(name);
+      EXPECT_GE(client, 0) << GetLastError();
+      close(client);
+      ExpectServerRefused(name, ERROR_ACCESS_DENIED);
     }
   }
 }
@@ -181,11 +181,11 @@ TEST_F(PipeNameTest, LeftoverSocketFileIsReplacedButALiveOneIsNot) {
 // A stranger's socket file that replaced ours stays when our server closes.
 TEST_F(PipeNameTest, ClosingKeepsASocketFileThatIsNotOurs) {
   std::string socket = folder_ + "/replaced";
-  HANDLE server = CreateServer(Widen("\\\\.\\pipe\\replaced"));
-  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  ListeningPipe server(Widen("\\\\.\\pipe\\replaced"));
+  ASSERT_TRUE(server.Listens());
   ASSERT_EQ(unlink(socket.c_str()), 0);
   int fd = BindSocket(socket, false);
-  CloseHandle(server);
+  server.Close();
   EXPECT_TRUE(IsSocket(socket));
   close(fd);
 }

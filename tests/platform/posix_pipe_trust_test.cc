@@ -1,6 +1,7 @@
 // A client end trusts a pipe only in a folder closed to everybody but its
 // user, and only with a server of its user; otherwise the open fails with
-// ERROR_ACCESS_DENIED before a byte is sent.
+// ERROR_ACCESS_DENIED before a byte is sent. A server admits clients of its
+// own user only.
 #ifndef _WIN32
 
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "pipe_support.h"
 #include "platform/pipe_security.h"
+#include "platform/posix/pipe_sockets.h"
 #include "platform/win32.h"
 
 namespace {
@@ -78,19 +80,19 @@ TEST_F(PipeTrustTest, FolderMustBeTheUsersOwnAndClosed) {
       {"missing", [](const std::string& f) { setenv("RZ_PIPE_DIR", (f + "-gone").c_str(), 1); },
        false, ERROR_FILE_NOT_FOUND, ""},
   };
-  HANDLE server = CreateServer(kName);
-  ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+  const ListeningPipe server(kName);
+  ASSERT_TRUE(server.Listens()) << GetLastError();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && !IsRoot()) continue;
     c.change(folder_);
     SetLastError(kUnusedError);
-    HANDLE client = OpenClient(kName);
+    const int client = OpenClientSocket(kName);
     if (c.error == ERROR_SUCCESS) {
-      EXPECT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
-      CloseHandle(client);
+      EXPECT_GE(client, 0) << GetLastError();
+      close(client);
     } else {
-      EXPECT_EQ(client, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(client, -1);
       EXPECT_EQ(GetLastError(), c.error);
     }
     const WCHAR* reason = PlatformPipeRefusal();
@@ -102,24 +104,21 @@ TEST_F(PipeTrustTest, FolderMustBeTheUsersOwnAndClosed) {
   }
   // Only the trusted clients reached the server; the refused ones never
   // connected.
-  Overlapped connect;
   for (const auto& c : cases) {
     if (c.error != ERROR_SUCCESS) continue;
-    EXPECT_FALSE(ConnectNamedPipe(server, connect.get()));
-    EXPECT_EQ(GetLastError(), ERROR_PIPE_CONNECTED);
-    EXPECT_TRUE(DisconnectNamedPipe(server));
+    const int accepted = PlatformAcceptPipeSocket(server.fd());
+    EXPECT_GE(accepted, 0) << GetLastError();
+    close(accepted);
   }
-  EXPECT_FALSE(ConnectNamedPipe(server, connect.get()));
-  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
-  EXPECT_TRUE(CancelIoEx(server, connect.get()));
-  CloseHandle(server);
+  EXPECT_EQ(PlatformAcceptPipeSocket(server.fd()), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_LISTENING);
 }
 
 // A server of our user in a folder that turned foreign is refused as well.
 TEST_F(PipeTrustTest, ServerRefusesAFolderThatIsNotClosed) {
   ASSERT_EQ(chmod(folder_.c_str(), 0750), 0);
   SetLastError(kUnusedError);
-  EXPECT_EQ(CreateServer(kName), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ListeningPipe(kName).Listens());
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
@@ -201,7 +200,7 @@ TEST_F(PipeTrustTest, ServerOfAnotherUserIsRefusedBeforeAnyByte) {
   if (!IsRoot()) GTEST_SKIP() << "only root can listen as another user";
   ForeignServer server(socket());
   SetLastError(kUnusedError);
-  EXPECT_EQ(OpenClient(kName), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenClientSocket(kName), -1);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   const WCHAR* reason = PlatformPipeRefusal();
   EXPECT_EQ(reason != nullptr ? WideText(reason) : WideText(),
@@ -213,13 +212,38 @@ TEST_F(PipeTrustTest, ServerOfAnotherUserIsRefusedBeforeAnyByte) {
   EXPECT_EQ(bytes, 0);
 }
 
-TEST_F(PipeTrustTest, CheckOfAnOpenPipeAsksTheSocketAgain) {
-  HANDLE server = CreateServer(kName);
-  HANDLE client = OpenClient(kName);
-  ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
-  EXPECT_TRUE(PlatformCheckPipeServer(client));
-  CloseHandle(client);
-  CloseHandle(server);
+// A client of another user that reaches the socket (here through a folder
+// and a socket file opened to it on purpose) is closed as it is accepted,
+// before the server reads or writes a byte; the next accept finds nothing.
+TEST_F(PipeTrustTest, ServerRefusesAClientOfAnotherUser) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can connect as another user";
+  const ListeningPipe server(kName);
+  ASSERT_TRUE(server.Listens()) << GetLastError();
+  ASSERT_EQ(chmod(folder_.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(socket().c_str(), 0777), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only system calls, then _exit.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        write(fd, "x", 1) != 1) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper did not connect";
+  SetLastError(kUnusedError);
+  EXPECT_EQ(PlatformAcceptPipeSocket(server.fd()), -1);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(PlatformAcceptPipeSocket(server.fd()), -1);
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_LISTENING);
+  chmod(folder_.c_str(), 0700);
 }
 
 }  // namespace

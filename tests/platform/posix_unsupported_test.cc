@@ -63,15 +63,13 @@ TEST(UnsupportedTest, FilesOpenedOtherwise) {
   }
 }
 
-TEST(UnsupportedTest, PipesOfMessagesOrThatDoNotWait) {
-  for (DWORD mode : {DWORD{PIPE_TYPE_MESSAGE}, DWORD{PIPE_READMODE_MESSAGE}, DWORD{PIPE_NOWAIT}}) {
-    SCOPED_TRACE(mode);
-    SetLastError(kUnusedError);
-    EXPECT_EQ(CreateNamedPipeW(u"\\\\.\\pipe\\unsupported", PIPE_ACCESS_DUPLEX, mode, 1, 0, 0, 0,
-                               nullptr),
-              INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  }
+// A pipe's ends are sockets of their own (pipe_sockets.h), not handles.
+TEST(UnsupportedTest, PipeHandles) {
+  SetLastError(kUnusedError);
+  EXPECT_EQ(CreateFileW(u"\\\\.\\pipe\\unsupported", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                        OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
 TEST(UnsupportedTest, HandlesOfTheProcess) {

@@ -4,6 +4,7 @@
 #define TESTS_SUPPORT_FAKE_AGENT_CLIENT_H_
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,13 @@
 
 #include "platform/win32.h"
 #include "support/fake_agent_protocol.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/posix/pipe_sockets.h"
+#endif
 #include "support/wait.h"
 
 namespace fake_agent {
@@ -64,9 +72,11 @@ inline std::vector<Text> Values(const std::vector<Text>& report, const std::stri
   return values;
 }
 
-// A connection to a running agent over the system's calls.
+// A connection to a running agent over the system's calls: an overlapped
+// pipe handle on Windows, the pipe's connected socket on Linux.
 class Client {
  public:
+#ifdef _WIN32
   explicit Client(const Text& pipeName)
       : pipe_(CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr)),
@@ -76,36 +86,78 @@ class Client {
     CloseHandle(event_);
   }
 
+  bool IsOpen() const { return pipe_ != INVALID_HANDLE_VALUE; }
+#else
+  explicit Client(const Text& pipeName) : fd_(PlatformOpenPipeSocket(pipeName.c_str())) {}
+  ~Client() {
+    if (IsOpen()) close(fd_);
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+#endif
+
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
-
-  bool IsOpen() const { return pipe_ != INVALID_HANDLE_VALUE; }
 
   // Empty when the agent did not answer.
   std::vector<Text> Report() {
     char command = kReportCommand;
     unsigned char length[4];
-    if (!TransferAll(pipe_, event_, &command, 1, true) ||
-        !TransferAll(pipe_, event_, length, 4, false)) {
-      return {};
-    }
+    if (!TransferAll(&command, 1, true) || !TransferAll(length, 4, false)) return {};
     std::string bytes(DecodeLength(length), '\0');
-    if (!TransferAll(pipe_, event_, &bytes[0], bytes.size(), false)) return {};
+    if (!TransferAll(&bytes[0], bytes.size(), false)) return {};
     return Decode(bytes);
   }
 
   // Returns once the agent has closed its end, as it does when it ends.
   bool Quit() {
     char command = kQuitCommand;
-    if (!TransferAll(pipe_, event_, &command, 1, true)) return false;
-    while (Transfer(pipe_, event_, &command, 1, false) > 0) {
+    if (!TransferAll(&command, 1, true)) return false;
+    while (Transfer(&command, 1, false) > 0) {
     }
     return true;
   }
 
  private:
+  // The bytes one transfer moved, waited for; 0 when it failed or the agent
+  // closed its end.
+  std::size_t Transfer(void* buffer, std::size_t length, bool write) {
+#ifdef _WIN32
+    OVERLAPPED record = {};
+    record.hEvent = event_;
+    DWORD count = 0;
+    const auto size = static_cast<DWORD>(length);
+    const BOOL done = write ? WriteFile(pipe_, buffer, size, &count, &record)
+                            : ReadFile(pipe_, buffer, size, &count, &record);
+    if (!done && (GetLastError() != ERROR_IO_PENDING ||
+                  !GetOverlappedResult(pipe_, &record, &count, TRUE))) {
+      return 0;
+    }
+    return count;
+#else
+    const ssize_t count =
+        write ? send(fd_, buffer, length, MSG_NOSIGNAL) : recv(fd_, buffer, length, 0);
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
+#endif
+  }
+
+  // Transfers all length bytes; false when the pipe failed first.
+  bool TransferAll(void* buffer, std::size_t length, bool write) {
+    auto* bytes = static_cast<char*>(buffer);
+    for (std::size_t done = 0; done < length;) {
+      const std::size_t count = Transfer(bytes + done, length - done, write);
+      if (count == 0) return false;
+      done += count;
+    }
+    return true;
+  }
+
+#ifdef _WIN32
   const HANDLE pipe_;
   const HANDLE event_;
+#else
+  const int fd_;
+#endif
 };
 
 // A connection to the agent that serves pipeName, once one serves it; null,

@@ -1,8 +1,9 @@
 // A stand-in for the agent in the tests of its launch. It serves the named
 // pipe given on its command line, after an optional delay, and answers the
-// commands of fake_agent_protocol.h. Each connection has a thread of its own
-// and two free instances listen. Without a new client for a minute the
-// process ends by itself, so a failed test leaves nothing running for long.
+// commands of fake_agent_protocol.h, on the server pieces the agent uses
+// (io::PipeListener). Each connection has a thread of its own. Without a new
+// client for a minute the process ends by itself, so a failed test leaves
+// nothing running for long.
 //
 //   fake_agent <pipe name> [<delay in milliseconds> [<more arguments>...]]
 #include <cstdint>
@@ -14,7 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pipe_security.h"
+#include "foundation/base/autorelease_pool.h"
+#include "foundation/base/exception.h"
+#include "foundation/base/ref.h"
+#include "foundation/data/string_factory.h"
+#include "foundation/io/channel.h"
+#include "foundation/io/pipe_listener.h"
 #include "platform/win32.h"
 #include "support/fake_agent_protocol.h"
 
@@ -85,72 +91,31 @@ std::string Encode(const std::vector<Text>& report) {
   return bytes + units;
 }
 
+namespace io = rzfoundation::io;
+
 struct Connection {
-  HANDLE pipe;
+  rzfoundation::RZRef<io::IRZChannel> channel;
   std::string report;
 };
 
 unsigned WINAPI Serve(void* argument) {
   Connection connection = std::move(*static_cast<Connection*>(argument));
   delete static_cast<Connection*>(argument);
-  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  io::IRZChannel* channel = connection.channel.Get();
   std::string& report = connection.report;
-  char command = 0;
-  while (fake_agent::TransferAll(connection.pipe, event, &command, 1, false)) {
-    if (command == fake_agent::kQuitCommand) std::_Exit(0);
-    if (command != fake_agent::kReportCommand ||
-        !fake_agent::TransferAll(connection.pipe, event, &report[0], report.size(), true)) {
-      break;
+  try {
+    char command = 0;
+    while (channel->Read(&command, 1) == 1) {
+      if (command == fake_agent::kQuitCommand) std::_Exit(0);
+      if (command != fake_agent::kReportCommand) break;
+      channel->Write(&report[0], static_cast<std::int64_t>(report.size()));
     }
+  } catch (const rzfoundation::base::IRZException&) {
+    // The client has gone.
   }
-  CloseHandle(event);
-  CloseHandle(connection.pipe);
+  channel->Close();
   return 0;
 }
-
-// One instance of the pipe waiting for its client.
-class Listener {
- public:
-  Listener() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-
-  HANDLE event() const { return event_; }
-
-  // A new instance, waiting; false when the system refused it.
-  bool Listen(const Text& name) {
-    pipe_ = CreateNamedPipeW(
-        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-        PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, PlatformOwnerOnlySecurity());
-    if (pipe_ == INVALID_HANDLE_VALUE) return false;
-    record_ = {};
-    record_.hEvent = event_;
-    ResetEvent(event_);
-    connectedAtOnce_ = ConnectNamedPipe(pipe_, &record_) || GetLastError() == ERROR_PIPE_CONNECTED;
-    if (connectedAtOnce_) return SetEvent(event_) != FALSE;
-    return GetLastError() == ERROR_IO_PENDING;
-  }
-
-  // Once the event is set: the connected instance, handed over, or
-  // INVALID_HANDLE_VALUE when the client went before it was connected.
-  HANDLE TakeClient() {
-    DWORD ignored = 0;
-    HANDLE pipe = pipe_;
-    pipe_ = INVALID_HANDLE_VALUE;
-    if (connectedAtOnce_ || GetOverlappedResult(pipe, &record_, &ignored, FALSE)) return pipe;
-    CloseHandle(pipe);
-    return INVALID_HANDLE_VALUE;
-  }
-
- private:
-  const HANDLE event_;
-  HANDLE pipe_ = INVALID_HANDLE_VALUE;
-  OVERLAPPED record_ = {};
-  bool connectedAtOnce_ = false;
-};
-
-// Two instances listen, so that a client coming just after another still
-// finds a free one.
-constexpr int kListeners = 2;
 
 }  // namespace
 
@@ -173,20 +138,28 @@ int main() {
 
   Sleep(static_cast<DWORD>(
       std::strtoul(std::string(delay.begin(), delay.end()).c_str(), nullptr, 10)));
-  Listener listeners[kListeners];
-  HANDLE events[kListeners];
-  for (int i = 0; i < kListeners; ++i) {
-    if (!listeners[i].Listen(pipeName)) return 3;
-    events[i] = listeners[i].event();
+  rzfoundation::base::AutoReleaseScope pool;
+  rzfoundation::RZRef<io::PipeListener> listener;
+  try {
+    listener.Reset(io::PipeListener::Create(rzfoundation::data::StringWithUTF16(pipeName.c_str())));
+  } catch (const rzfoundation::base::IRZException&) {
+    return 3;
   }
+  rzfoundation::RZRef<io::ListenerWake> wake(
+      rzfoundation::IRZType::Retain(io::ListenerWake::Create()));
+  io::PipeListener* const listeners[] = {listener.Get()};
   for (;;) {
-    const DWORD ready = WaitForMultipleObjects(kListeners, events, FALSE, kIdleLimitMs);
-    if (ready >= kListeners) std::_Exit(0);
-    const HANDLE client = listeners[ready].TakeClient();
-    if (!listeners[ready].Listen(pipeName)) std::_Exit(3);
-    if (client == INVALID_HANDLE_VALUE) continue;
-    HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, Serve, new Connection{client, encoded}, 0, nullptr));
+    rzfoundation::base::AutoReleaseScope scope;
+    if (io::PipeListener::Await(listeners, 1, wake.Get(), kIdleLimitMs) != 0) std::_Exit(0);
+    io::IRZChannel* client = nullptr;
+    try {
+      client = listener->Accept();
+    } catch (const rzfoundation::base::IRZException&) {
+      std::_Exit(3);
+    }
+    if (client == nullptr) continue;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0, Serve, new Connection{rzfoundation::RetainRef(client), encoded}, 0, nullptr));
     if (thread == nullptr) std::_Exit(4);
     CloseHandle(thread);
   }

@@ -1,5 +1,5 @@
 // What the stand-in agent (fake_agent_main.cc) and its clients say to each
-// other, and the pipe transfers that both sides make.
+// other.
 //
 // A client sends one command byte at a time:
 //   kReportCommand: the agent answers with its report, a 32-bit
@@ -15,7 +15,6 @@
 #ifndef TESTS_SUPPORT_FAKE_AGENT_PROTOCOL_H_
 #define TESTS_SUPPORT_FAKE_AGENT_PROTOCOL_H_
 
-#include <cstddef>
 #include <string>
 
 #include "platform/win32.h"
@@ -28,33 +27,6 @@ constexpr char kReportCommand = 'r';
 constexpr char kQuitCommand = 'q';
 
 inline Text Widen(const std::string& text) { return Text(text.begin(), text.end()); }
-
-// The bytes one overlapped transfer on pipe moved, waited for; 0 when it
-// failed.
-inline DWORD Transfer(HANDLE pipe, HANDLE event, void* buffer, std::size_t length, bool write) {
-  OVERLAPPED record = {};
-  record.hEvent = event;
-  DWORD count = 0;
-  const auto size = static_cast<DWORD>(length);
-  const BOOL done = write ? WriteFile(pipe, buffer, size, &count, &record)
-                          : ReadFile(pipe, buffer, size, &count, &record);
-  if (!done &&
-      (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(pipe, &record, &count, TRUE))) {
-    return 0;
-  }
-  return count;
-}
-
-// Transfers all length bytes; false when the pipe failed first.
-inline bool TransferAll(HANDLE pipe, HANDLE event, void* buffer, std::size_t length, bool write) {
-  auto* bytes = static_cast<char*>(buffer);
-  for (std::size_t done = 0; done < length;) {
-    const DWORD count = Transfer(pipe, event, bytes + done, length - done, write);
-    if (count == 0) return false;
-    done += count;
-  }
-  return true;
-}
 
 }  // namespace fake_agent
 

@@ -1,25 +1,27 @@
-// ServerPipeChannel: the server end of a connected named pipe as a channel,
-// for the test agent. Every wait for a transfer also ends when the agent's
-// stop event is set, so that stopping the agent ends its connections.
+// ServerPipeChannel: the server end of a connected pipe (io::AdoptServerPipe)
+// as the test agent uses it: what it reads is recorded, and a transfer that
+// the agent's stop ends (Stop closes the connections, which ends a waiting
+// transfer at once) fails as stopped.
 #ifndef TESTS_SUPPORT_SERVER_PIPE_CHANNEL_H_
 #define TESTS_SUPPORT_SERVER_PIPE_CHANNEL_H_
 
 #include <cstdint>
 #include <string>
 
+#include "foundation/base/ref.h"
 #include "foundation/io/channel.h"
 
 namespace test_agent {
 
 class ServerPipeChannel final : public rzfoundation::io::IRZChannel {
  public:
-  // Takes over pipe; stopEvent is borrowed. Every byte read is appended to
-  // wire, which must outlive the channel.
-  ServerPipeChannel(void* pipe, void* stopEvent, std::string* wire);
+  // Retains connection; stopEvent is borrowed. Every byte read is appended
+  // to wire, which must outlive the channel.
+  ServerPipeChannel(rzfoundation::io::IRZChannel* connection, void* stopEvent, std::string* wire);
   ~ServerPipeChannel() override;
 
   // 0 once the client has closed its end. A stop raises RZException "agent
-  // stopped", a failed transfer RZException naming its code.
+  // stopped", a failed transfer its own exception.
   std::int64_t Read(void* buffer, std::int64_t length) override;
   // Writes everything, as Read fails.
   std::int64_t Write(const void* buffer, std::int64_t length) override;
@@ -29,12 +31,11 @@ class ServerPipeChannel final : public rzfoundation::io::IRZChannel {
   void* GetHandle() const override;
 
  private:
-  // The bytes moved, or raises.
-  std::uint32_t Transfer(void* buffer, std::uint32_t length, bool write);
+  // Raises "agent stopped" once the stop event is set.
+  void CheckStopped() const;
 
-  void* pipe_;
+  const rzfoundation::RZRef<rzfoundation::io::IRZChannel> connection_;
   void* const stopEvent_;
-  void* const event_;
   std::string* const wire_;
 };
 

@@ -12,12 +12,12 @@
 #include "foundation/data/nil.h"
 #include "foundation/data/string.h"
 #include "foundation/data/string_factory.h"
+#include "foundation/io/pipe_listener.h"
 #include "foundation/io/read_fully.h"
 #include "foundation/io/serializer.h"
-#include "foundation/system/win32_calls.h"
 #include "foundation/thread/native_thread.h"
 #include "foundation/thread/runnable.h"
-#include "platform/pipe_security.h"
+#include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
 #include "support/server_pipe_channel.h"
 #include "support/wait.h"
@@ -30,11 +30,6 @@ namespace io = rzfoundation::io;
 namespace thread = rzfoundation::thread;
 
 namespace {
-
-constexpr DWORD kPipeBufferSize = 64 * 1024;
-// Listening instances: with more than one, a client that comes while the
-// agent hands the last connection over still finds a free instance.
-constexpr int kListeners = 2;
 
 // Owned; takes over the count of runnable.
 thread::Thread* StartThread(thread::IRZRunnable* runnable, const std::string& name) {
@@ -52,6 +47,7 @@ struct TestAgent::State {
         signal(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     base::AutoReleaseScope scope;
     name.Reset(IRZType::Retain(data::StringWithUTF8(pipeName.c_str())));
+    wake.Reset(IRZType::Retain(io::ListenerWake::Create()));
   }
   ~State() {
     CloseHandle(signal);
@@ -85,6 +81,8 @@ struct TestAgent::State {
   RZRef<data::IRZString> name;
   const HANDLE stop;
   const HANDLE signal;
+  // Ends the accept loop's wait.
+  RZRef<io::ListenerWake> wake;
 
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
@@ -92,6 +90,8 @@ struct TestAgent::State {
   // Clients are only sure to find the pipe once this is set.
   bool listening = false;
   std::vector<RZRef<thread::Thread>> connectionThreads;
+  // Of every connection accepted, so that Stop can end their transfers.
+  std::vector<RZRef<io::IRZChannel>> connections;
   RZRef<thread::Thread> acceptThread;
   bool stopped = false;
 };
@@ -104,11 +104,12 @@ using State = TestAgent::State;
 // it closes.
 class ConnectionRun final : public thread::IRZRunnable {
  public:
-  ConnectionRun(std::shared_ptr<State> state, int index, HANDLE pipe)
-      : state_(std::move(state)), index_(index), pipe_(pipe) {}
+  ConnectionRun(std::shared_ptr<State> state, int index, io::IRZChannel* connection)
+      : state_(std::move(state)), index_(index), connection_(rzfoundation::RetainRef(connection)) {}
 
   void Run() override {
-    RZRef<ServerPipeChannel> channel(new ServerPipeChannel(pipe_, state_->stop, &wire_));
+    RZRef<ServerPipeChannel> channel(
+        new ServerPipeChannel(connection_.Get(), state_->stop, &wire_));
     std::string failure;
     try {
       RZRef<io::IRZSerializer> serializer(
@@ -217,64 +218,10 @@ class ConnectionRun final : public thread::IRZRunnable {
 
   const std::shared_ptr<State> state_;
   const int index_;
-  const HANDLE pipe_;
+  const RZRef<io::IRZChannel> connection_;
   // Everything the client sent, in order.
   std::string wire_;
   std::size_t restStart_ = 0;
-};
-
-// A pipe instance waiting for its client.
-struct Listener {
-  HANDLE pipe = INVALID_HANDLE_VALUE;
-  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  OVERLAPPED record = {};
-  // The client came before the wait began.
-  bool connected = false;
-
-  void Listen(const data::IRZString* name) {
-    pipe = CreateNamedPipeW(
-        name->GetUTF16(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-        PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, PlatformOwnerOnlySecurity());
-    ResetEvent(event);
-    record = {};
-    record.hEvent = event;
-    connected = false;
-    if (pipe == INVALID_HANDLE_VALUE) return;
-    const std::uint32_t code = rzfoundation::win32::ConnectNamedPipeOverlapped(pipe, &record);
-    if (code == ERROR_PIPE_CONNECTED) {
-      connected = true;
-      SetEvent(event);
-    } else if (code != ERROR_IO_PENDING) {
-      Abandon();
-    }
-  }
-
-  // The connected pipe, handed over; else null, the instance closed.
-  HANDLE Take() {
-    DWORD ignored = 0;
-    HANDLE taken = pipe;
-    pipe = INVALID_HANDLE_VALUE;
-    if (connected || GetOverlappedResult(taken, &record, &ignored, FALSE)) return taken;
-    CloseHandle(taken);
-    return nullptr;
-  }
-
-  void Abandon() {
-    if (pipe == INVALID_HANDLE_VALUE) return;
-    if (!connected) {
-      DWORD ignored = 0;
-      CancelIoEx(pipe, &record);
-      GetOverlappedResult(pipe, &record, &ignored, TRUE);
-    }
-    CloseHandle(pipe);
-    pipe = INVALID_HANDLE_VALUE;
-  }
-
-  ~Listener() {
-    Abandon();
-    CloseHandle(event);
-  }
 };
 
 class AcceptLoop final : public thread::IRZRunnable {
@@ -282,32 +229,37 @@ class AcceptLoop final : public thread::IRZRunnable {
   explicit AcceptLoop(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   void Run() override {
-    Listener listeners[kListeners];
-    for (Listener& listener : listeners) listener.Listen(state_->name.Get());
+    RZRef<io::PipeListener> listener;
+    try {
+      listener.Reset(io::PipeListener::Create(state_->name.Get()));
+    } catch (const base::IRZException&) {
+      // Clients then find no server, as the test means them to.
+    }
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       state_->listening = true;
     }
     state_->changed.notify_all();
-    HANDLE events[kListeners + 1];
-    for (int i = 0; i < kListeners; ++i) events[i] = listeners[i].event;
-    events[kListeners] = state_->stop;
-    for (;;) {
-      const DWORD which = WaitForMultipleObjects(kListeners + 1, events, FALSE, INFINITE);
-      if (which >= WAIT_OBJECT_0 + kListeners) return;
-      Listener& listener = listeners[which - WAIT_OBJECT_0];
-      if (HANDLE pipe = listener.Take()) Accept(pipe);
-      listener.Listen(state_->name.Get());
+    if (!listener) return;
+    io::PipeListener* const listeners[] = {listener.Get()};
+    while (io::PipeListener::Await(listeners, 1, state_->wake.Get(), thread::kInfiniteWait) != 1) {
+      base::AutoReleaseScope scope;
+      try {
+        if (io::IRZChannel* connection = listener->Accept()) Accept(connection);
+      } catch (const base::IRZException&) {
+        // The next client is accepted as usual.
+      }
     }
   }
 
  private:
-  void Accept(HANDLE pipe) {
+  void Accept(io::IRZChannel* connection) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     const int index = static_cast<int>(state_->records.size());
     state_->records.emplace_back();
-    state_->connectionThreads.emplace_back(
-        StartThread(new ConnectionRun(state_, index, pipe), "TestAgent-" + std::to_string(index)));
+    state_->connections.emplace_back(rzfoundation::RetainRef(connection));
+    state_->connectionThreads.emplace_back(StartThread(new ConnectionRun(state_, index, connection),
+                                                       "TestAgent-" + std::to_string(index)));
   }
 
   const std::shared_ptr<State> state_;
@@ -331,15 +283,20 @@ void TestAgent::Stop() {
   if (state_->stopped) return;
   state_->stopped = true;
   SetEvent(state_->stop);
+  state_->wake->Set();
   state_->acceptThread->Join();
   // The threads' runnables hold the state: dropping the threads breaks the
   // cycle.
   state_->acceptThread.Reset();
   std::vector<RZRef<thread::Thread>> threads;
+  std::vector<RZRef<io::IRZChannel>> connections;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     threads.swap(state_->connectionThreads);
+    connections.swap(state_->connections);
   }
+  // A transfer that waits for its client ends at once.
+  for (const RZRef<io::IRZChannel>& connection : connections) connection->Close();
   for (const RZRef<thread::Thread>& connection : threads) connection->Join();
 }
 

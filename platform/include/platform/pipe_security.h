@@ -10,20 +10,22 @@
 extern "C" {
 #endif
 
+#ifdef _WIN32
 // TRUE when the server end of the client pipe `pipe` runs as the calling
-// process's user. On Windows either the pipe's owner is that user, or the
-// server process's token is. Otherwise FALSE with ERROR_ACCESS_DENIED (also
-// when the server's identity cannot be read), or with the failing call's
-// error when `pipe` is no pipe. On Linux, where opening the pipe made the
-// same check, it is asked of the socket again.
+// process's user: either the pipe's owner is that user, or the server
+// process's token is. Otherwise FALSE with ERROR_ACCESS_DENIED (also when the
+// server's identity cannot be read), or with the failing call's error when
+// `pipe` is no pipe. Linux makes the same check as it opens a pipe
+// (PlatformOpenPipeSocket).
 BOOL PlatformCheckPipeServer(HANDLE pipe);
+#endif
 
-// Why the calling thread's last open of a pipe (CreateFileW) or its last
-// PlatformCheckPipeServer failed with ERROR_ACCESS_DENIED: the pipe folder
-// or the server and what is wrong with it. Null when the last
-// of them was not refused for trust, or when the platform does not tell
-// (Windows, which refuses a pipe without saying why). Valid until the
-// thread's next open or check of a pipe.
+// Why the calling thread's last open of a pipe (PlatformOpenPipeSocket on
+// Linux) or its last PlatformCheckPipeServer (Windows) failed with
+// ERROR_ACCESS_DENIED: the pipe folder or the server and what is wrong with
+// it. Null when the last of them was not refused for trust, or when the
+// platform does not tell (Windows, which refuses a pipe without saying why).
+// Valid until the thread's next open or check of a pipe.
 LPCWSTR PlatformPipeRefusal(void);
 
 // The security attributes for CreateNamedPipeW that admit the calling

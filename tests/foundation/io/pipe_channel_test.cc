@@ -338,7 +338,7 @@ void SystemBufferSizes(PipeChannel* pipe, DWORD* outSize, DWORD* inSize) {
 }
 
 TEST_F(PipeChannelTest, BufferSizesAreTheSystems) {
-  PipeServer server(4096, 8192);
+  PipeServer server;
   PipeChannel* pipe = PipeChannel::Open(server.Name(), kBothWays);
   DWORD outSize = 0;
   DWORD inSize = 0;

@@ -1,5 +1,6 @@
 // PipeServer: the server end of a pipe of its own, for tests over real
-// pipes. Each server has a name no other test (nor another test process)
+// pipes, on the server pieces the agent uses (io::PipeListener, one client
+// accepted onto its channel). Each server has a name no other test (nor another test process)
 // uses, and where pipes live in a folder (RZ_PIPE_DIR) a fresh private
 // folder of its own, removed with it.
 #ifndef TESTS_FOUNDATION_IO_PIPE_SERVER_H_
@@ -8,20 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "foundation/base/exception.h"
 #include "foundation/base/ref.h"
 #include "foundation/data/format.h"
 #include "foundation/data/string.h"
+#include "foundation/io/pipe_listener.h"
+#include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
+#include "support/wait.h"
 
 namespace rzfoundation {
 namespace io {
 
 class PipeServer {
  public:
-  explicit PipeServer(DWORD outBufferSize = 4096, DWORD inBufferSize = 4096) {
+  PipeServer() {
     static std::atomic<int> serial{0};
     const int number = ++serial;
     const auto process = static_cast<int>(::GetCurrentProcessId());
@@ -32,15 +39,11 @@ class PipeServer {
                                  std::filesystem::perm_options::replace);
     SetPipeFolder(folder_);
     name_.Reset(data::CreateStringWithFormat("\\\\.\\pipe\\%s", tag.c_str()));
-    event_ = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    handle_ = ::CreateNamedPipeW(Text(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, outBufferSize,
-                                 inBufferSize, 0, nullptr);
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << ::GetLastError();
+    listener_.Reset(PipeListener::Create(name_.Get()));
+    wake_.Reset(IRZType::Retain(ListenerWake::Create()));
   }
   ~PipeServer() {
     Close();
-    ::CloseHandle(event_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -59,74 +62,56 @@ class PipeServer {
   const std::filesystem::path& Folder() const { return folder_; }
   // Whether the system keeps its pipes in that folder.
   bool LivesInFolder() const { return !std::filesystem::is_empty(folder_); }
-  HANDLE Handle() const { return handle_; }
+  // The accepted connection's handle (its descriptor on Linux).
+  HANDLE Handle() const { return channel_ ? channel_->GetHandle() : INVALID_HANDLE_VALUE; }
 
-  // Completes the connection of a client that has opened the pipe.
+  // Takes the connection of a client that has opened the pipe.
   void Accept() {
-    OVERLAPPED record = Record();
-    if (::ConnectNamedPipe(handle_, &record)) return;
-    DWORD code = ::GetLastError();
-    if (code == ERROR_IO_PENDING) code = Finish(&record, nullptr);
-    EXPECT_TRUE(code == ERROR_SUCCESS || code == ERROR_PIPE_CONNECTED) << code;
+    PipeListener* const listeners[] = {listener_.Get()};
+    const auto patience = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(test_agent::kPatience).count());
+    ASSERT_EQ(PipeListener::Await(listeners, 1, wake_.Get(), patience), 0) << "no client came";
+    channel_.Reset(IRZType::Retain(listener_->Accept()));
+    EXPECT_TRUE(channel_) << "the client left";
   }
 
   void Write(const std::string& bytes) {
-    OVERLAPPED record = Record();
-    DWORD written = 0;
-    DWORD code =
-        ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &record)
-            ? ERROR_SUCCESS
-            : ::GetLastError();
-    if (code == ERROR_IO_PENDING) code = Finish(&record, &written);
-    EXPECT_EQ(code, static_cast<DWORD>(ERROR_SUCCESS));
-    EXPECT_EQ(written, bytes.size());
+    ASSERT_TRUE(channel_);
+    EXPECT_NO_THROW(channel_->Write(bytes.data(), static_cast<std::int64_t>(bytes.size())));
   }
 
   // Exactly length bytes, or what came before the client closed.
   std::string Read(std::size_t length) {
     std::string bytes(length, '\0');
     std::size_t filled = 0;
-    while (filled < length) {
-      OVERLAPPED record = Record();
-      DWORD read = 0;
-      DWORD code =
-          ::ReadFile(handle_, &bytes[filled], static_cast<DWORD>(length - filled), &read, &record)
-              ? ERROR_SUCCESS
-              : ::GetLastError();
-      if (code == ERROR_IO_PENDING) code = Finish(&record, &read);
-      if (code != ERROR_SUCCESS || read == 0) break;
-      filled += read;
+    try {
+      while (channel_ && filled < length) {
+        const std::int64_t read =
+            channel_->Read(&bytes[filled], static_cast<std::int64_t>(length - filled));
+        if (read == 0) break;
+        filled += static_cast<std::size_t>(read);
+      }
+    } catch (const base::IRZException&) {
+      // What came before the failure.
     }
     bytes.resize(filled);
     return bytes;
   }
 
+  // Ends the connection, what was sent staying readable for the client, and
+  // gives up the name.
   void Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    if (channel_) channel_->Close();
+    channel_.Reset();
+    listener_.Reset();
   }
 
  private:
-  const WCHAR* Text() const { return name_->GetUTF16(); }
-
-  OVERLAPPED Record() const {
-    OVERLAPPED record = {};
-    record.hEvent = event_;
-    return record;
-  }
-
-  // The code of a pending transfer once it has completed.
-  DWORD Finish(OVERLAPPED* record, DWORD* transferred) {
-    DWORD count = 0;
-    const BOOL done = ::GetOverlappedResult(handle_, record, &count, TRUE);
-    if (transferred != nullptr) *transferred = count;
-    return done ? ERROR_SUCCESS : ::GetLastError();
-  }
-
   std::filesystem::path folder_;
   RZRef<data::IRZString> name_;
-  HANDLE event_;
-  HANDLE handle_;
+  RZRef<PipeListener> listener_;
+  RZRef<ListenerWake> wake_;
+  RZRef<IRZChannel> channel_;
 };
 
 }  // namespace io

@@ -68,6 +68,8 @@ class AgentTest : public ::testing::Test {
         name_(IRZType::Retain<data::IRZString>(data::StringWithUTF8(pipeName_.c_str()))) {}
 
   TestAgent& StartAgent(std::vector<Script> scripts) {
+    // A name has one server: the agent before gives it up first.
+    agent_.reset();
     agent_ = std::make_unique<TestAgent>(pipeName_, std::move(scripts));
     return *agent_;
   }

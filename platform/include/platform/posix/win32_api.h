@@ -284,62 +284,23 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
                       LPOVERLAPPED overlapped);
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
 
-// Overlapped I/O. While a transfer is pending its record's Internal is
-// STATUS_PENDING; afterwards Internal holds the Win32 code of its result and
-// InternalHigh the bytes moved. The emulation offers it on pipes only.
-#define STATUS_PENDING ((DWORD)0x00000103L)
-#define HasOverlappedIoCompleted(overlapped) (((DWORD)(overlapped)->Internal) != STATUS_PENDING)
-BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred,
-                                BOOL wait);
-BOOL WINAPI CancelIo(HANDLE file);
-BOOL WINAPI CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
-
-// Opening files: the client end of a named pipe, or a file for synchronous
-// I/O, created or emptied (CREATE_ALWAYS) or existing (OPEN_EXISTING). Other
-// dispositions, overlapped files and an access of neither reading nor
-// writing fail with ERROR_INVALID_PARAMETER; no share mode keeps other
-// openers out.
+// Opening files: a file for synchronous I/O, created or emptied
+// (CREATE_ALWAYS) or existing (OPEN_EXISTING). Other dispositions,
+// overlapped files (ReadFile and WriteFile refuse an OVERLAPPED record too)
+// and an access of neither reading nor writing fail with
+// ERROR_INVALID_PARAMETER; no share mode keeps other openers out. A named
+// pipe ("\\.\pipe\NAME") has no handle here, ERROR_NOT_SUPPORTED: its ends
+// are Unix domain sockets (platform/posix/pipe_sockets.h).
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_OVERLAPPED 0x40000000
-#define FILE_FLAG_FIRST_PIPE_INSTANCE 0x00080000
-#define SECURITY_IDENTIFICATION 0x00010000
-#define SECURITY_SQOS_PRESENT 0x00100000
 HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES attributes, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);
 
-// Named pipes: byte streams, "\\.\pipe\NAME" being the Unix domain socket
-// NAME (a "/" in it written "%2F", a "%" written "%25") in the folder
-// RZ_PIPE_DIR, or when that is unset or empty in
-// "${TMPDIR:-/tmp}/rzpipe-<effective uid>". The folder must be a real
-// directory of the effective user, closed to everybody else, and the server
-// must run as the effective user; a client that finds otherwise fails the
-// open with ERROR_ACCESS_DENIED before it sends anything. Unlike Windows:
-// names are case-sensitive; a client that finds every instance busy waits
-// for a free one in the listener's backlog, and gets ERROR_PIPE_BUSY only
-// when that is full; the instances of a name are all in one process, a name
-// that another process serves giving ERROR_ACCESS_DENIED; and a client end
-// reports its own socket's buffer sizes.
-#define PIPE_ACCESS_INBOUND 0x00000001
-#define PIPE_ACCESS_OUTBOUND 0x00000002
-#define PIPE_ACCESS_DUPLEX 0x00000003
-#define PIPE_WAIT 0x00000000
-#define PIPE_NOWAIT 0x00000001
-#define PIPE_READMODE_BYTE 0x00000000
-#define PIPE_READMODE_MESSAGE 0x00000002
-#define PIPE_TYPE_BYTE 0x00000000
-#define PIPE_TYPE_MESSAGE 0x00000004
-#define PIPE_REJECT_REMOTE_CLIENTS 0x00000008
-#define PIPE_UNLIMITED_INSTANCES 255
-HANDLE WINAPI CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
-                               DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeOut,
-                               LPSECURITY_ATTRIBUTES attributes);
-BOOL WINAPI ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped);
-BOOL WINAPI DisconnectNamedPipe(HANDLE pipe);
 // The C runtime's reopening of a standard stream; null on failure, with errno set.
 FILE* _wfreopen(const WCHAR* path, const WCHAR* mode, FILE* stream);
 

@@ -1,4 +1,4 @@
-#include "agent/server_pipe.h"
+#include "foundation/io/server_pipe.h"
 
 #include <cstdint>
 
@@ -8,51 +8,47 @@
 #include "foundation/thread/to_milliseconds.h"
 #include "platform/win32.h"
 
-namespace kwex {
-namespace hestal {
-namespace agent {
+namespace rzfoundation {
+namespace io {
 
 namespace {
 
-namespace io = rzfoundation::io;
-
 // OverlappedServerPipe: overlapped transfers on the instance's handle,
-// without a time-out: the agent waits for its client as long as the client
+// without a time-out: the server waits for its client as long as the client
 // stays.
-class OverlappedServerPipe final : public io::IRZChannel {
+class OverlappedServerPipe final : public IRZChannel {
  public:
   void Adopt(void* handle) { pipe_.Adopt(handle); }
 
   std::int64_t Read(void* buffer, std::int64_t length) override {
-    rzfoundation::data::CheckBuffer(buffer, length);
-    return pipe_.Read(buffer, length, rzfoundation::thread::kInfiniteWait);
+    data::CheckBuffer(buffer, length);
+    return pipe_.Read(buffer, length, thread::kInfiniteWait);
   }
   std::int64_t Write(const void* buffer, std::int64_t length) override {
-    rzfoundation::data::CheckBuffer(buffer, length);
-    return pipe_.Write(buffer, length, rzfoundation::thread::kInfiniteWait);
+    data::CheckBuffer(buffer, length);
+    return pipe_.Write(buffer, length, thread::kInfiniteWait);
   }
   void Flush() override {}
   void Close() override { pipe_.Close(); }
   void* GetHandle() const override { return pipe_.Handle(); }
 
  private:
-  io::OverlappedPipe pipe_;
+  OverlappedPipe pipe_;
 };
 
 }  // namespace
 
-io::IRZChannel* AdoptServerPipe(void* handle) {
-  rzfoundation::RZRef<OverlappedServerPipe> pipe;
+IRZChannel* AdoptServerPipe(void* connection) {
+  RZRef<OverlappedServerPipe> pipe;
   try {
     pipe.Reset(new OverlappedServerPipe);
   } catch (...) {
-    ::CloseHandle(handle);
+    ::CloseHandle(connection);
     throw;
   }
-  pipe->Adopt(handle);
+  pipe->Adopt(connection);
   return pipe.AutoRelease();
 }
 
-}  // namespace agent
-}  // namespace hestal
-}  // namespace kwex
+}  // namespace io
+}  // namespace rzfoundation
