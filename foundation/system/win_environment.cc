@@ -60,6 +60,16 @@ class EnvironmentStrings {
 
 }  // namespace
 
+namespace {
+
+// Made at load, so that its arguments are released at exit only after the
+// exit-time work of the layers above, whose threads may still ask for it.
+struct EnvironmentAtLoad {
+  EnvironmentAtLoad() { IRZEnvironment::Shared(); }
+} environmentAtLoad __attribute__((init_priority(200)));
+
+}  // namespace
+
 IRZEnvironment* IRZEnvironment::Shared() {
   alignas(WinEnvironment) static unsigned char storage[sizeof(WinEnvironment)];
   static WinEnvironment* const environment = [] {

@@ -20,17 +20,33 @@ base::ForkHandlers forkHandlers __attribute__((init_priority(200))){
     "rzfoundation::thread::MonitorTable", &MonitorTable::LockForFork,
     &MonitorTable::UnlockAfterFork, &MonitorTable::AbandonRecordsInChild};
 
+// At exit, handlers run newest first. Registered at load, before the
+// objects of the layers above exist, the table empties only after their
+// destructors have ended the threads that still use monitors. A monitor
+// used before this runs registers it at its first Bind.
+struct ExitCleanup {
+  ExitCleanup() { MonitorTable::RegisterExitCleanup(); }
+} exitCleanup __attribute__((init_priority(200)));
+
 }  // namespace
 
 MonitorTable& MonitorTable::Shared() { return sharedTable; }
 
+void MonitorTable::RegisterExitCleanup() {
+  SpinLockHold hold(sharedTable.lock_);
+  sharedTable.RegisterExitCleanupLocked();
+}
+
+void MonitorTable::RegisterExitCleanupLocked() {
+  if (exitCleanupRegistered_) return;
+  std::atexit(&EmptyAtExit);
+  exitCleanupRegistered_ = true;
+}
+
 MonitorRecord* MonitorTable::Bind(const IRZType* object) {
   SpinLockHold hold(lock_);
   if (head_ == nullptr) {
-    if (!exitCleanupRegistered_) {
-      std::atexit(&EmptyAtExit);
-      exitCleanupRegistered_ = true;
-    }
+    RegisterExitCleanupLocked();
     for (int i = 0; i < kFirstRecords; ++i) Push(new MonitorRecord);
   }
   MonitorRecord* firstFree = nullptr;

@@ -44,8 +44,14 @@ class MonitorTable {
   static void UnlockAfterFork();
   static void AbandonRecordsInChild();
 
+  // Has the shared table emptied at exit, once; done at load, so that it
+  // runs after the exit-time work of everything made later.
+  static void RegisterExitCleanup();
+
  private:
   static void EmptyAtExit();
+  // Once: EmptyAtExit at exit. Under lock_.
+  void RegisterExitCleanupLocked();
 
   MonitorRecord* Push(MonitorRecord* record);
   // Frees the free records and drops the bound ones, which may still be in
