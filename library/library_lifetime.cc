@@ -11,6 +11,7 @@
 #include "library/hestal.h"
 #include "library/invoke_service.h"
 #include "platform/fork_hook.h"
+#include "platform/process_exit.h"
 
 namespace kwex {
 namespace hestal {
@@ -90,6 +91,9 @@ class LibraryLifetime {
   }
 
   ~LibraryLifetime() {
+    // The event threads that Shutdown would wake and join are gone, and
+    // what they held stays held: the system takes everything back.
+    if (PlatformOtherThreadsStopped() != 0) return;
     try {
       rzfoundation::base::AutoReleaseScope pool;
       QORHestal* manager = sharedManager.load();

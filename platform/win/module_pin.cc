@@ -6,12 +6,16 @@
 // the load pins the module, and later FreeLibrary calls leave it mapped. Only
 // a DLL's start-up code asks for DllMain, so only DLLs take this object from
 // the layer's archive. At process exit a pinned DLL is detached like any
-// other, and its static objects are destroyed.
+// other, and its static objects are destroyed; the C runtime runs this entry
+// point before it destroys them, so that they can tell an exiting process
+// (platform/process_exit.h).
 #include <process.h>
 
+#include "platform/win/process_exit_notice.h"
 #include "platform/win32.h"
 
-extern "C" BOOL WINAPI DllMain(HANDLE /*module*/, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HANDLE /*module*/, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH) NoteProcessDetach(reserved != nullptr);
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   HMODULE pinned;
   // A DLL that could be unloaded under its threads is better not loaded.

@@ -1,0 +1,3 @@
+#include "platform/process_exit.h"
+
+extern "C" int PlatformOtherThreadsStopped(void) { return 0; }
