@@ -4,6 +4,7 @@
 
 #include "agent/reply_writer.h"
 #include "foundation/base/autorelease_pool.h"
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/literal.h"
@@ -93,7 +94,7 @@ void ConnectionHandler::Serve() {
     // Each request's objects go with it, however long the client stays.
     rzfoundation::base::AutoReleaseScope pool;
     IRZType* message = serializer->Deserialize();
-    if (dynamic_cast<data::IRZNull*>(message) != nullptr) break;
+    if (rzfoundation::base::CachedCast<data::IRZNull>(message) != nullptr) break;
     ReplyWriter reply(serializer);
     calls_->Dispatch(message, reply);
   }
