@@ -1,9 +1,9 @@
 // CachedCast: dynamic_cast from a counted object to one of its interfaces,
 // with the last few classes it succeeded for and failed for remembered per
-// target. A dynamic_cast walks the class hierarchy and
-// compares type names on the way (several string comparisons per cast, more
-// when it fails); the request path casts the same few classes again and
-// again, so most casts become a look at the object's type_info.
+// target. A dynamic_cast walks the class hierarchy and compares type names
+// on the way (several string comparisons per cast, more when it fails); the
+// request path casts the same few classes again and again, so most casts
+// become a look at the object's type_info.
 #ifndef FOUNDATION_BASE_CACHED_CAST_H_
 #define FOUNDATION_BASE_CACHED_CAST_H_
 

@@ -1,5 +1,7 @@
 #include "foundation/data/string.h"
 
+#include <cstring>
+
 #include "foundation/base/cached_cast.h"
 #include "foundation/base/malloc_allocator.h"
 #include "foundation/base/raise.h"
@@ -61,14 +63,20 @@ bool IRZString::Equals(const IRZType* other) const {
   if (other == this) return true;
   if (other == nullptr) return false;
   // Mostly the other is of the one immutable string class, as map keys are,
-  // or a literal, which is looked up in maps of those.
-  if (IsExactly<RZLiteral>(other)) {
-    if (const UniChar* const units = PeekUTF16()) {
-      return static_cast<const RZLiteral*>(other)->HasUnits(units, GetLength());
-    }
+  // or a literal, as the keys a map is looked up with are; with units in
+  // storage on both sides the units are compared at once.
+  const UniChar* const units = PeekUTF16();
+  if (IsExactly<UTF16String>(other)) {
+    const auto* string = static_cast<const UTF16String*>(other);
+    const std::int32_t length = GetLength();
+    if (string->GetLength() != length) return false;
+    if (units == nullptr) return MatchesAt(*this, 0, *string);
+    return std::memcmp(units, string->PeekUTF16(), sizeof(UniChar) * length) == 0;
   }
-  const auto* string = IsExactly<UTF16String>(other) ? static_cast<const UTF16String*>(other)
-                                                     : base::CachedCast<const IRZString>(other);
+  if (units != nullptr && IsExactly<RZLiteral>(other)) {
+    return static_cast<const RZLiteral*>(other)->HasUnits(units, GetLength());
+  }
+  const auto* string = base::CachedCast<const IRZString>(other);
   if (string == nullptr) return false;
   return string->GetLength() == GetLength() && MatchesAt(*this, 0, *string);
 }
