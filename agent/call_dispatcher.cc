@@ -4,6 +4,7 @@
 
 #include "agent/call_params.h"
 #include "agent/named_entries.h"
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/list.h"
 #include "foundation/data/map_factory.h"
@@ -50,12 +51,12 @@ std::string CallDispatcher::Describe(const std::string& indent) const {
 }
 
 void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply, IClientPeer& peer) {
-  auto* request = dynamic_cast<data::IRZList*>(message);
+  auto* request = rzfoundation::base::CachedCast<data::IRZList>(message);
   data::IRZString* call = nullptr;
   data::IRZMap* params = nullptr;
   if (request != nullptr && request->GetCount() >= 2) {
-    call = dynamic_cast<data::IRZString*>(request->ItemAt(0));
-    params = dynamic_cast<data::IRZMap*>(request->ItemAt(1));
+    call = rzfoundation::base::CachedCast<data::IRZString>(request->ItemAt(0));
+    params = rzfoundation::base::CachedCast<data::IRZMap>(request->ItemAt(1));
   }
   // The message itself is not repeated: it may carry a secret.
   if (call == nullptr || params == nullptr) {
@@ -70,7 +71,9 @@ void CallDispatcher::Answer(rzfoundation::IRZType* message, ReplyWriter& reply, 
     util::LogAt(util::kLogWarn, "Refused \"%@\" to a client of another user", call);
     RaiseCallError(kAccessDenied, "\"%@\" is served only to the agent's own user", call);
   }
-  util::LogAt(util::kLogDebug, "Call \"%@\"", util::LogSafeText(call));
+  if (util::IsLogged(util::kLogDebug)) {
+    util::LogAt(util::kLogDebug, "Call \"%@\"", util::LogSafeText(call));
+  }
   reply.SendResult(handler->Handle(params, reply));
   handler->Answered();
 }

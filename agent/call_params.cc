@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/ref.h"
 #include "foundation/data/format.h"
 #include "foundation/data/int_value.h"
@@ -23,7 +24,7 @@ template <class T>
 T* Lookup(const data::IRZMap* params, const data::IRZString* key, const char* kind) {
   rzfoundation::IRZType* value = params->Get(key);
   if (value == nullptr) return nullptr;
-  if (T* typed = dynamic_cast<T*>(value)) return typed;
+  if (T* typed = rzfoundation::base::CachedCast<T>(value)) return typed;
   RaiseCallError(kBadRequest, "Parameter \"%@\" is not a %s", key, kind);
 }
 

@@ -6,6 +6,7 @@
 #include "agent/message_limit.h"
 #include "agent/reply_writer.h"
 #include "foundation/base/autorelease_pool.h"
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/exception.h"
 #include "foundation/data/int_value.h"
 #include "foundation/data/literal.h"
@@ -108,7 +109,7 @@ void ConnectionHandler::Serve() {
     rzfoundation::base::AutoReleaseScope pool;
     IRZType* message = ReadMessage(serializer, limit);
     if (message == nullptr) return;
-    if (dynamic_cast<data::IRZNull*>(message) != nullptr) break;
+    if (rzfoundation::base::CachedCast<data::IRZNull>(message) != nullptr) break;
     ReplyWriter reply(serializer);
     calls_->Dispatch(message, reply, peer);
   }

@@ -1,6 +1,8 @@
 #include "agent/echo_service.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,14 +102,27 @@ constexpr NamedFunction kFunctions[] = {
     {"crash", Crash, "no answer: the agent's process ends at once, as if killed"},
 };
 
+constexpr std::size_t kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
+
+// The names of kFunctions as literals, in the same order, looked up once.
+const std::array<data::IRZString*, kFunctionCount>& FunctionNames() {
+  static const std::array<data::IRZString*, kFunctionCount> names = [] {
+    std::array<data::IRZString*, kFunctionCount> literals{};
+    for (std::size_t i = 0; i < kFunctionCount; ++i) literals[i] = StaticText(kFunctions[i].name);
+    return literals;
+  }();
+  return names;
+}
+
 }  // namespace
 
 EchoService* EchoService::Create() { return IRZType::AutoRelease(new EchoService); }
 
 data::IRZString* EchoService::Invoke(const data::IRZString* function, data::IRZString* request,
                                      IProgressReporter& progress) {
-  for (const NamedFunction& entry : kFunctions) {
-    if (function->Equals(StaticText(entry.name))) return entry.function(request, progress);
+  const auto& names = FunctionNames();
+  for (std::size_t i = 0; i < kFunctionCount; ++i) {
+    if (function->Equals(names[i])) return kFunctions[i].function(request, progress);
   }
   RaiseCallError("kUnknownFunction", "The service \"echo\" has no function \"%@\"", function);
 }

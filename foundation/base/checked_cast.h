@@ -5,6 +5,7 @@
 
 #include <typeinfo>
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/class_name.h"
 #include "foundation/base/raise.h"
 #include "foundation/base/type.h"
@@ -16,7 +17,7 @@ namespace rzfoundation {
 template <class Target>
 Target* CheckedCast(IRZType* object) {
   if (object == nullptr) return nullptr;
-  if (auto* target = dynamic_cast<Target*>(object)) return target;
+  if (auto* target = base::CachedCast<Target>(object)) return target;
   char name[base::kClassNameCapacity];
   base::TypeNameOf(typeid(Target), name, sizeof name);
   base::RaiseBadCast(name, object);

@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/malloc_allocator.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/encoding.h"
+#include "foundation/data/exact_type.h"
+#include "foundation/data/utf16_string.h"
 
 namespace rzfoundation {
 namespace data {
 
 bool RZASCIIWrapper::Equals(const IRZType* other) const {
   if (other == this) return true;
-  const auto* wrapper = dynamic_cast<const RZASCIIWrapper*>(other);
+  if (other == nullptr) return false;
+  // Literals are mostly looked up in maps whose keys are immutable strings.
+  if (IsExactly<UTF16String>(other)) {
+    const auto* string = static_cast<const UTF16String*>(other);
+    return HasUnits(string->PeekUTF16(), string->GetLength());
+  }
+  const auto* wrapper = base::CachedCast<const RZASCIIWrapper>(other);
   if (wrapper == nullptr) return IRZString::Equals(other);
   return wrapper->length_ == length_ && std::memcmp(wrapper->text_, text_, length_) == 0;
+}
+
+std::uint32_t RZASCIIWrapper::Hash() const { return HashOfASCII(text_, length_); }
+
+bool RZASCIIWrapper::HasUnits(const UniChar* units, std::int32_t length) const {
+  if (length != length_) return false;
+  for (std::int32_t i = 0; i < length; ++i) {
+    if (units[i] != static_cast<unsigned char>(text_[i])) return false;
+  }
+  return true;
 }
 
 IRZString* RZASCIIWrapper::Clone() const {

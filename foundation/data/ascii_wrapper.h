@@ -16,8 +16,11 @@ class RZASCIIWrapper : public IRZString {
   // Borrows text; it must outlive the wrapper.
   RZASCIIWrapper(const char* text, std::int32_t length) : text_(text), length_(length) {}
 
-  // Another wrapper compares bytes; any other string the generic way.
+  // Another wrapper compares bytes, a string with UTF-16 storage its units;
+  // any other string the generic way.
   bool Equals(const IRZType* other) const override;
+  // The bytes read as units.
+  std::uint32_t Hash() const override;
   IRZString* Clone() const override;
   // The text given at construction.
   const char* GetUTF8() const override;
@@ -32,6 +35,9 @@ class RZASCIIWrapper : public IRZString {
                         std::uint8_t* destination, std::int64_t destinationSize,
                         std::int64_t* bytesWritten) const override;
   const char* CString(IRZEncoding* encoding) const override;
+
+  // Whether the text is the length units.
+  bool HasUnits(const UniChar* units, std::int32_t length) const;
 
  private:
   const char* const text_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/ref.h"
 #include "foundation/base/rz_memory.h"
 #include "foundation/data/checks.h"
@@ -48,7 +49,7 @@ IRZType* StoredKey(IRZType* key) {
   if (data::IsExactly<data::UTF16String>(key)) {
     return static_cast<const data::UTF16String*>(key)->Clone();
   }
-  if (const auto* cloning = dynamic_cast<const data::IRZCloning*>(key)) return cloning->Clone();
+  if (const auto* cloning = base::CachedCast<const data::IRZCloning>(key)) return cloning->Clone();
   return IRZType::Retain(key);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/data/hash_map_holder.h"
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/data/collection_description.h"
 #include "foundation/data/string_appender.h"
 
@@ -9,7 +10,7 @@ namespace impl {
 template <class Interface>
 bool HashMapHolder<Interface>::Equals(const IRZType* other) const {
   if (other == this) return true;
-  const auto* map = dynamic_cast<const data::IRZMap*>(other);
+  const auto* map = base::CachedCast<const data::IRZMap>(other);
   return map != nullptr && map->GetCount() == table_.GetCount() && table_.ValuesMatch(*map);
 }
 

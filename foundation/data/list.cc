@@ -1,5 +1,6 @@
 #include "foundation/data/list.h"
 
+#include "foundation/base/cached_cast.h"
 #include "foundation/data/collection_description.h"
 #include "foundation/data/list_iter.h"
 #include "foundation/data/string_appender.h"
@@ -9,7 +10,7 @@ namespace data {
 
 bool IRZList::Equals(const IRZType* other) const {
   if (other == this) return true;
-  const auto* list = dynamic_cast<const IRZList*>(other);
+  const auto* list = base::CachedCast<const IRZList>(other);
   if (list == nullptr) return false;
   const std::int32_t count = GetCount();
   if (list->GetCount() != count) return false;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "foundation/base/cached_cast.h"
+
 namespace rzfoundation {
 namespace data {
 
 bool IRZNumber::Equals(const IRZType* other) const {
   if (other == this) return true;
-  const auto* number = dynamic_cast<const IRZNumber*>(other);
+  const auto* number = base::CachedCast<const IRZNumber>(other);
   if (number == nullptr) return false;
   if (!IsReal() && !number->IsReal()) return LongValue() == number->LongValue();
   const double value = DoubleValue();

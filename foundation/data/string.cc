@@ -1,10 +1,14 @@
 #include "foundation/data/string.h"
 
+#include <cstring>
+
+#include "foundation/base/cached_cast.h"
 #include "foundation/base/malloc_allocator.h"
 #include "foundation/base/raise.h"
 #include "foundation/data/checks.h"
 #include "foundation/data/encoding.h"
 #include "foundation/data/exact_type.h"
+#include "foundation/data/literal.h"
 #include "foundation/data/string_appender.h"
 #include "foundation/data/string_window.h"
 #include "foundation/data/utf16_string.h"
@@ -30,7 +34,7 @@ std::uint32_t SampledHash(std::int32_t length, Read read) {
   constexpr std::uint32_t k4 = k3 * 257u;
   auto mix = [&](std::int64_t index, std::int64_t count) {
     std::int64_t got;
-    const UniChar* units = read(index, count, &got);
+    const auto* units = read(index, count, &got);
     std::int64_t i = 0;
     for (; i + 4 <= got; i += 4) {
       hash = hash * k4 + k3 * units[i] + k2 * units[i + 1] + 257u * units[i + 2] + units[i + 3];
@@ -58,9 +62,21 @@ bool MatchesAt(const IRZString& string, std::int64_t index, const IRZString& oth
 bool IRZString::Equals(const IRZType* other) const {
   if (other == this) return true;
   if (other == nullptr) return false;
-  // Mostly the other is of the one immutable string class, as map keys are.
-  const auto* string = IsExactly<UTF16String>(other) ? static_cast<const UTF16String*>(other)
-                                                     : dynamic_cast<const IRZString*>(other);
+  // Mostly the other is of the one immutable string class, as map keys are,
+  // or a literal, as the keys a map is looked up with are; with units in
+  // storage on both sides the units are compared at once.
+  const UniChar* const units = PeekUTF16();
+  if (IsExactly<UTF16String>(other)) {
+    const auto* string = static_cast<const UTF16String*>(other);
+    const std::int32_t length = GetLength();
+    if (string->GetLength() != length) return false;
+    if (units == nullptr) return MatchesAt(*this, 0, *string);
+    return std::memcmp(units, string->PeekUTF16(), sizeof(UniChar) * length) == 0;
+  }
+  if (units != nullptr && IsExactly<RZLiteral>(other)) {
+    return static_cast<const RZLiteral*>(other)->HasUnits(units, GetLength());
+  }
+  const auto* string = base::CachedCast<const IRZString>(other);
   if (string == nullptr) return false;
   return string->GetLength() == GetLength() && MatchesAt(*this, 0, *string);
 }
@@ -77,6 +93,14 @@ std::uint32_t IRZString::HashOfUnits(const UniChar* units, std::int32_t length) 
   return SampledHash(length, [units](std::int64_t index, std::int64_t count, std::int64_t* read) {
     *read = count;
     return units + index;
+  });
+}
+
+std::uint32_t IRZString::HashOfASCII(const char* text, std::int32_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  return SampledHash(length, [bytes](std::int64_t index, std::int64_t count, std::int64_t* read) {
+    *read = count;
+    return bytes + index;
   });
 }
 

@@ -65,6 +65,8 @@ class IRZString : public IRZCloning {
                          const std::uint8_t* destination, std::int64_t destinationSize) const;
   // Hash() of a string whose length units lie in one array.
   static std::uint32_t HashOfUnits(const UniChar* units, std::int32_t length);
+  // The same for 7-bit text, each byte read as the unit of its value.
+  static std::uint32_t HashOfASCII(const char* text, std::int32_t length);
 };
 
 }  // namespace data

@@ -38,6 +38,8 @@ void LogAt(std::int32_t level, const char* format, ...) {
   va_end(arguments);
 }
 
+bool IsLogged(std::int32_t level) { return level <= GlobalLog()->GetLevel(); }
+
 void LogFatal(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -45,6 +45,9 @@ void LogF(IRZLog* log, std::int32_t level, const char* format, ...);
 // On the global log.
 void LogAtV(std::int32_t level, const char* format, va_list arguments);
 void LogAt(std::int32_t level, const char* format, ...);
+// Whether the global log writes lines of level: for a caller whose
+// arguments take work to make.
+bool IsLogged(std::int32_t level);
 void LogFatal(const char* format, ...);
 void LogError(const char* format, ...);
 

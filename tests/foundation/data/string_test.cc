@@ -291,6 +291,17 @@ INSTANTIATE_TEST_SUITE_P(AllDirections, StringPairTest,
 
 using StringTest = PoolTest;
 
+// A literal's byte is the unit of its value, never the low half of a
+// larger unit (U+0161 ends in 0x61, 'a').
+TEST_F(StringTest, LiteralsDifferFromUnitsThatShareTheirLowByte) {
+  IRZString* literal = RZ_LITERAL("aa");
+  for (Kind kind : {Kind::kUTF16String, Kind::kMutableString}) {
+    IRZString* string = Make(kind, "a\xC5\xA1");
+    EXPECT_FALSE(literal->Equals(string)) << KindName(kind);
+    EXPECT_FALSE(string->Equals(literal)) << KindName(kind);
+  }
+}
+
 TEST_F(StringTest, NothingElseEqualsAString) {
   for (Kind kind : kAllKinds) {
     IRZString* string = Make(kind, "abc");

@@ -177,6 +177,19 @@ TEST(GlobalLogTest, IsOneImmortalLogAtInfo) {
   EXPECT_EQ(described.substr(described.size() - suffix.size()), suffix);
 }
 
+TEST(GlobalLogTest, IsLoggedFollowsTheThreshold) {
+  IRZLog* log = GlobalLog();
+  EXPECT_TRUE(IsLogged(kLogFatal));
+  EXPECT_TRUE(IsLogged(kLogInfo));
+  EXPECT_FALSE(IsLogged(kLogDebug));
+  log->SetLevel(kLogDebug);
+  EXPECT_TRUE(IsLogged(kLogDebug));
+  EXPECT_FALSE(IsLogged(kLogTrace));
+  log->SetLevel(kLogOff);
+  EXPECT_FALSE(IsLogged(kLogFatal));
+  log->SetLevel(kLogInfo);
+}
+
 TEST(GlobalLogTest, WritesLocalTimeStampedLinesToStandardError) {
   base::AutoReleaseScope pool;
   ::testing::internal::CaptureStderr();
