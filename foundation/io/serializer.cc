@@ -144,7 +144,11 @@ Serializer::Serializer(IRZChannel* input, IRZChannel* output)
       encoding_(data::UTF8::Instance()),
       unchecked_(nullptr),
       refused_(false),
-      staged_(0) {}
+      stage_(ownStage_),
+      stageCapacity_(kStageSize),
+      staged_(0),
+      held_{},
+      heldCount_(0) {}
 
 Serializer::~Serializer() {
   Release(output_);
@@ -169,9 +173,9 @@ IRZSerializer* Serializer::Serialize(const IRZType* value) {
     SerializeItem(value);
   } catch (...) {
     unchecked_ = nullptr;
-    // A refused value is dropped whole: none of it has left the stage.
+    // A refused value is dropped whole: none of it has left the stages.
     if (refused_) {
-      staged_ = 0;
+      DropStages();
     } else {
       WriteStaged();
     }
@@ -303,16 +307,52 @@ void Serializer::CheckLengths(const IRZType* value) {
   Dispatch(value, checking);
 }
 
-void Serializer::WriteStaged() {
-  if (staged_ == 0) return;
-  CheckBeforeChannel();
-  const auto size = static_cast<std::int64_t>(staged_);
+void Serializer::NextStage() {
+  if (unchecked_ == nullptr || heldCount_ == kHeldStages) {
+    WriteStaged();
+    return;
+  }
+  auto* stage = static_cast<std::uint8_t*>(base::TryAllocateMemory(kHeldStageSize));
+  if (stage == nullptr) base::RaiseOutOfMemory();
+  held_[heldCount_++] = HeldStage{stage_, staged_};
+  stage_ = stage;
+  stageCapacity_ = kHeldStageSize;
   staged_ = 0;
-  output_->Write(stage_, size);
+}
+
+void Serializer::WriteStaged() {
+  if (staged_ == 0 && heldCount_ == 0) return;
+  CheckBeforeChannel();
+  // Whatever a failing write leaves unwritten is dropped.
+  class Drop {
+   public:
+    explicit Drop(Serializer* serializer) : serializer_(serializer) {}
+    ~Drop() { serializer_->DropStages(); }
+    Drop(const Drop&) = delete;
+    Drop& operator=(const Drop&) = delete;
+
+   private:
+    Serializer* const serializer_;  // borrowed
+  } drop(this);
+  for (int i = 0; i < heldCount_; ++i) {
+    output_->Write(held_[i].bytes, static_cast<std::int64_t>(held_[i].size));
+  }
+  if (staged_ > 0) output_->Write(stage_, static_cast<std::int64_t>(staged_));
+}
+
+void Serializer::DropStages() {
+  for (int i = 0; i < heldCount_; ++i) {
+    if (held_[i].bytes != ownStage_) base::FreeMemory(held_[i].bytes);
+  }
+  if (stage_ != ownStage_) base::FreeMemory(stage_);
+  heldCount_ = 0;
+  stage_ = ownStage_;
+  stageCapacity_ = kStageSize;
+  staged_ = 0;
 }
 
 void Serializer::WritePayload(const void* bytes, std::size_t size) {
-  if (size <= kStageSize - staged_) {
+  if (size <= stageCapacity_ - staged_) {
     if (size > 0) std::memcpy(stage_ + staged_, bytes, size);
     staged_ += size;
     return;
