@@ -321,7 +321,19 @@ void Serializer::NextStage() {
 }
 
 void Serializer::WriteStaged() {
-  if (staged_ == 0 && heldCount_ == 0) return;
+  if (heldCount_ > 0) {
+    WriteHeld();
+    return;
+  }
+  if (staged_ == 0) return;
+  CheckBeforeChannel();
+  // With no held stage, the stage is ownStage_.
+  const auto size = static_cast<std::int64_t>(staged_);
+  staged_ = 0;
+  output_->Write(stage_, size);
+}
+
+void Serializer::WriteHeld() {
   CheckBeforeChannel();
   // Whatever a failing write leaves unwritten is dropped.
   class Drop {
@@ -489,8 +501,14 @@ void Serializer::WriteData(const data::IRZData* bytes) {
 }
 
 void Serializer::WriteList(const data::IRZList* list) {
-  WriteWord(kListId, static_cast<std::uint32_t>(list->GetCount()));
-  EachItem(list, [this](const IRZType* item) { SerializeItem(item); });
+  const std::int32_t count = list->GetCount();
+  WriteWord(kListId, static_cast<std::uint32_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    // The next item is fetched into the processor's caches while this one
+    // is written: the items of a long list are mostly not there.
+    if (i + 1 < count) __builtin_prefetch(list->ItemAt(i + 1));
+    SerializeItem(list->ItemAt(i));
+  }
 }
 
 void Serializer::WriteMap(const data::IRZMap* map) {

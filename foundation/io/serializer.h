@@ -111,6 +111,8 @@ class Serializer final : public IRZSerializer {
   void NextStage();
   // Hands the held stages and the stage to the output channel, in order.
   void WriteStaged();
+  // WriteStaged with held stages.
+  void WriteHeld();
   // Frees the held stages and empties the stage, which is ownStage_ again.
   void DropStages();
   // Before the first byte of the value being written leaves the stage: the
