@@ -487,8 +487,22 @@ void Serializer::StageString(std::int64_t length) {
   StoreBigEndian32(item, kStringId);
   StoreBigEndian32(item + 4, static_cast<std::uint32_t>(length));
   const std::size_t padded = Padded(size);
-  // At most three bytes: a loop, not a call.
-  for (std::size_t pad = size; pad < padded; ++pad) item[kStringHeaderSize + pad] = 0;
+  // At most three bytes, stored one by one: of a loop the compiler makes a
+  // call.
+  std::uint8_t* pad = item + kStringHeaderSize + size;
+  switch (padded - size) {
+    case 3:
+      pad[2] = 0;
+      [[fallthrough]];
+    case 2:
+      pad[1] = 0;
+      [[fallthrough]];
+    case 1:
+      pad[0] = 0;
+      break;
+    default:
+      break;
+  }
   staged_ += kStringHeaderSize + padded;
 }
 
