@@ -31,12 +31,7 @@ void RetainItems(IRZType* const* items, std::int32_t count, IRZType** destinatio
 }
 
 void ReleaseItems(IRZType* const* items, std::int32_t count) {
-  for (std::int32_t index = 0; index < count; ++index) {
-    // The next item's count is fetched while this one goes: the items of a
-    // long list are mostly not in the processor's caches.
-    if (index + 1 < count) __builtin_prefetch(items[index + 1], 1);
-    IRZType::Release(items[index]);
-  }
+  for (std::int32_t index = 0; index < count; ++index) IRZType::Release(items[index]);
 }
 
 }  // namespace data
