@@ -515,14 +515,8 @@ void Serializer::WriteData(const data::IRZData* bytes) {
 }
 
 void Serializer::WriteList(const data::IRZList* list) {
-  const std::int32_t count = list->GetCount();
-  WriteWord(kListId, static_cast<std::uint32_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) {
-    // The next item is fetched into the processor's caches while this one
-    // is written: the items of a long list are mostly not there.
-    if (i + 1 < count) __builtin_prefetch(list->ItemAt(i + 1));
-    SerializeItem(list->ItemAt(i));
-  }
+  WriteWord(kListId, static_cast<std::uint32_t>(list->GetCount()));
+  EachItem(list, [this](const IRZType* item) { SerializeItem(item); });
 }
 
 void Serializer::WriteMap(const data::IRZMap* map) {
