@@ -145,7 +145,11 @@ Serializer::Serializer(IRZChannel* input, IRZChannel* output)
       encoding_(data::UTF8::Instance()),
       unchecked_(nullptr),
       refused_(false),
-      staged_(0) {}
+      stage_(ownStage_),
+      stageCapacity_(kStageSize),
+      staged_(0),
+      held_{},
+      heldCount_(0) {}
 
 Serializer::~Serializer() {
   Release(output_);
@@ -170,9 +174,9 @@ IRZSerializer* Serializer::Serialize(const IRZType* value) {
     SerializeItem(value);
   } catch (...) {
     unchecked_ = nullptr;
-    // A refused value is dropped whole: none of it has left the stage.
+    // A refused value is dropped whole: none of it has left the stages.
     if (refused_) {
-      staged_ = 0;
+      DropStages();
     } else {
       WriteStaged();
     }
@@ -304,16 +308,64 @@ void Serializer::CheckLengths(const IRZType* value) {
   Dispatch(value, checking);
 }
 
+void Serializer::NextStage() {
+  if (unchecked_ == nullptr || heldCount_ == kHeldStages) {
+    WriteStaged();
+    return;
+  }
+  auto* stage = static_cast<std::uint8_t*>(base::TryAllocateMemory(kHeldStageSize));
+  if (stage == nullptr) base::RaiseOutOfMemory();
+  held_[heldCount_++] = HeldStage{stage_, staged_};
+  stage_ = stage;
+  stageCapacity_ = kHeldStageSize;
+  staged_ = 0;
+}
+
 void Serializer::WriteStaged() {
+  if (heldCount_ > 0) {
+    WriteHeld();
+    return;
+  }
   if (staged_ == 0) return;
   CheckBeforeChannel();
+  // With no held stage, the stage is ownStage_.
   const auto size = static_cast<std::int64_t>(staged_);
   staged_ = 0;
   output_->Write(stage_, size);
 }
 
+void Serializer::WriteHeld() {
+  CheckBeforeChannel();
+  // Whatever a failing write leaves unwritten is dropped.
+  class Drop {
+   public:
+    explicit Drop(Serializer* serializer) : serializer_(serializer) {}
+    ~Drop() { serializer_->DropStages(); }
+    Drop(const Drop&) = delete;
+    Drop& operator=(const Drop&) = delete;
+
+   private:
+    Serializer* const serializer_;  // borrowed
+  } drop(this);
+  for (int i = 0; i < heldCount_; ++i) {
+    output_->Write(held_[i].bytes, static_cast<std::int64_t>(held_[i].size));
+  }
+  if (staged_ > 0) output_->Write(stage_, static_cast<std::int64_t>(staged_));
+}
+
+void Serializer::DropStages() {
+  for (int i = 0; i < heldCount_; ++i) {
+    if (held_[i].bytes != ownStage_) base::FreeMemory(held_[i].bytes);
+  }
+  if (stage_ != ownStage_) base::FreeMemory(stage_);
+  heldCount_ = 0;
+  stage_ = ownStage_;
+  stageCapacity_ = kStageSize;
+  staged_ = 0;
+}
+
 void Serializer::WritePayload(const void* bytes, std::size_t size) {
-  if (size <= kStageSize - staged_) {
+  if (size <= stageCapacity_ - staged_) {
     if (size > 0) std::memcpy(stage_ + staged_, bytes, size);
     staged_ += size;
     return;
@@ -436,8 +488,22 @@ void Serializer::StageString(std::int64_t length) {
   StoreBigEndian32(item, kStringId);
   StoreBigEndian32(item + 4, static_cast<std::uint32_t>(length));
   const std::size_t padded = Padded(size);
-  // At most three bytes: a loop, not a call.
-  for (std::size_t pad = size; pad < padded; ++pad) item[kStringHeaderSize + pad] = 0;
+  // At most three bytes, stored one by one: of a loop the compiler makes a
+  // call.
+  std::uint8_t* pad = item + kStringHeaderSize + size;
+  switch (padded - size) {
+    case 3:
+      pad[2] = 0;
+      [[fallthrough]];
+    case 2:
+      pad[1] = 0;
+      [[fallthrough]];
+    case 1:
+      pad[0] = 0;
+      break;
+    default:
+      break;
+  }
   staged_ += kStringHeaderSize + padded;
 }
 

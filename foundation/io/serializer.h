@@ -66,6 +66,15 @@ class Serializer final : public IRZSerializer {
   // whose padded size still fits a signed 32-bit count, the most the reader
   // accepts.
   static constexpr std::int64_t kMaxLength = 0x7FFFFFFC;
+  // Small items are gathered in a stage and reach the channel in large
+  // writes.
+  static constexpr std::size_t kStageSize = 4096;
+  // A value that outgrows the stage before all of it is written is held in
+  // further stages of this size, up to kHeldStages of them, so that its
+  // lengths are checked by writing it rather than by a walk of their own
+  // over the whole value. Only a longer value is walked.
+  static constexpr std::size_t kHeldStageSize = 65536;
+  static constexpr int kHeldStages = 16;
 
   // Raises RZIllegalArgument, naming item and length, for a payload longer
   // than kMaxLength.
@@ -95,9 +104,6 @@ class Serializer final : public IRZSerializer {
   void SetItemBudget(IRZItemBudget* budget) { itemBudget_ = budget; }
 
  private:
-  // Small items are gathered here and reach the channel in large writes.
-  static constexpr std::size_t kStageSize = 4096;
-
   Serializer(IRZChannel* input, IRZChannel* output);
   ~Serializer() override;
 
@@ -110,14 +116,21 @@ class Serializer final : public IRZSerializer {
   template <class Kinds>
   static void Dispatch(const IRZType* value, Kinds& kinds);
   void SerializeItem(const IRZType* value);
-  // Room for size bytes at the end of the stage, which size must not exceed;
-  // the caller counts what it fills into staged_.
+  // Room for size bytes at the end of the stage, at most kStageSize; the
+  // caller counts what it fills into staged_.
   std::uint8_t* Reserve(std::size_t size) {
-    if (size > kStageSize - staged_) WriteStaged();
+    if (size > stageCapacity_ - staged_) NextStage();
     return stage_ + staged_;
   }
-  // Hands the stage to the output channel.
+  // A fresh stage: a held one while the value is unchecked and may still
+  // be held, else the same stage emptied onto the channel.
+  void NextStage();
+  // Hands the held stages and the stage to the output channel, in order.
   void WriteStaged();
+  // WriteStaged with held stages.
+  void WriteHeld();
+  // Frees the held stages and empties the stage, which is ownStage_ again.
+  void DropStages();
   // Before the first byte of the value being written leaves the stage: the
   // lengths of all its strings and byte data, which only that far could
   // still be refused without a trace on the channel.
@@ -225,8 +238,20 @@ class Serializer final : public IRZSerializer {
   const IRZType* unchecked_;
   // Whether the value being written was refused for a length.
   bool refused_;
+  // The stage being filled, ownStage_ or a held stage (owned, from
+  // base::TryAllocateMemory); its size; the bytes filled.
+  std::uint8_t* stage_;
+  std::size_t stageCapacity_;
   std::size_t staged_;
-  std::uint8_t stage_[kStageSize];
+  // Full stages of the value being written, in order, not yet on the
+  // channel: ownStage_ first, then owned blocks of kHeldStageSize.
+  struct HeldStage {
+    std::uint8_t* bytes;
+    std::size_t size;
+  };
+  HeldStage held_[kHeldStages];
+  int heldCount_;
+  std::uint8_t ownStage_[kStageSize];
 };
 
 }  // namespace io

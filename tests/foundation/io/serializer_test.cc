@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,16 @@ IRZType* MapOf(std::vector<IRZType*> keysAndValues) {
     map->PutIfAbsent(keysAndValues[i], keysAndValues[i + 1]);
   }
   return map;
+}
+
+// A list of count Int 3, and its bytes on the wire.
+IRZType* ListOfThrees(std::size_t count) {
+  return ListOf(std::vector<IRZType*>(count, Int::Create(3)));
+}
+Bytes ThreesWritten(std::size_t count) {
+  Bytes bytes = Concat({Word(6), Word(static_cast<std::uint32_t>(count))});
+  for (std::size_t i = 0; i < count; ++i) Append(&bytes, Concat({Word(1), Word(3)}));
+  return bytes;
 }
 
 // A real number that is not a Double, since a Double is never zero.
@@ -449,6 +460,12 @@ TEST_F(SerializerTest, SmallItemsReachTheChannelTogetherAndLargePayloadsStraight
        ListOf({Int::Create(1), DataOf(Bytes(10001, 0x5A)), Int::Create(2)}),
        {24, 10001, 11}},
       {"LargeString", ListOf({Int::Create(1), String(std::string(5000, 'q').c_str())}), {24, 5000}},
+      // Once the first stage is full, the value is held in larger ones until
+      // it is complete, a payload that fits them included: 16 bytes of
+      // headers and 510 integers fill the first.
+      {"LargeDataBeyondTheFirstStage",
+       ListOf({ListOfThrees(600), DataOf(Bytes(10001, 0x5A))}),
+       {4096, 90 * 8 + 8 + 10004}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,6 +484,55 @@ TEST_F(SerializerTest, WhatPrecedesAFailureReachesTheChannel) {
   EXPECT_EQ(channel->Output(), Hex("00 00 00 06 00 00 00 02 00 00 00 01 00 00 00 07"));
   serializer->Serialize(Nil::Instance());
   EXPECT_EQ(channel->Writes(), (std::vector<std::int64_t>{16, 4}));
+  // So, too, when what precedes it outgrew the first stage.
+  RZRef<MemoryChannel> larger(MemoryChannel::Create());
+  EXPECT_THROW(Serializer::Create(larger.Get(), larger.Get())
+                   ->Serialize(ListOf({ListOfThrees(600), data::UTF8::Instance()})),
+               base::RZIllegalArgument);
+  EXPECT_EQ(larger->Output(), Concat({Word(6), Word(2), ThreesWritten(600)}));
+}
+
+// Around the sizes at which a value fills the first stage, the held stages
+// and more than they hold: the same bytes, in writes of the stages' sizes.
+TEST_F(SerializerTest, ValuesOfAnySizeAreWrittenWhole) {
+  constexpr std::size_t kFirst = Serializer::kStageSize / 8;
+  constexpr std::size_t kHeld = Serializer::kHeldStageSize / 8;
+  constexpr std::size_t kAllHeld = kFirst - 1 + (Serializer::kHeldStages - 1) * kHeld + kHeld;
+  const std::size_t kStage = Serializer::kStageSize;
+  const std::size_t kHeldStage = Serializer::kHeldStageSize;
+  const struct {
+    const char* name;
+    std::size_t count;
+    std::vector<std::size_t> writes;
+  } cases[] = {
+      {"FillsTheFirstStage", kFirst - 1, {kStage}},
+      {"OneBeyondTheFirstStage", kFirst, {kStage, 8}},
+      {"FillsEveryHeldStage", kAllHeld, {}},
+      {"OneBeyondTheHeldStages", kAllHeld + 1, {}},
+      {"FarBeyondTheHeldStages", kAllHeld + 3 * kFirst, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RZRef<MemoryChannel> channel(MemoryChannel::Create());
+    Serializer* serializer = Serializer::Create(channel.Get(), channel.Get());
+    serializer->Serialize(ListOfThrees(c.count));
+    EXPECT_EQ(channel->Output(), ThreesWritten(c.count));
+    std::vector<std::size_t> expected = c.writes;
+    if (expected.empty()) {
+      // The first stage, every held one, and beyond them stages of the first
+      // size again.
+      expected.push_back(kStage);
+      expected.insert(expected.end(), Serializer::kHeldStages, kHeldStage);
+      std::size_t rest = 8 + 8 * c.count - kStage - Serializer::kHeldStages * kHeldStage;
+      for (; rest > 0; rest -= std::min(rest, kStage)) expected.push_back(std::min(rest, kStage));
+    }
+    EXPECT_EQ(channel->Writes(), std::vector<std::int64_t>(expected.begin(), expected.end()));
+    // The next value starts in the first stage again.
+    serializer->Serialize(ListOfThrees(kFirst));
+    const std::vector<std::int64_t>& writes = channel->Writes();
+    EXPECT_EQ(std::vector<std::int64_t>(writes.end() - 2, writes.end()),
+              (std::vector<std::int64_t>{static_cast<std::int64_t>(kStage), 8}));
+  }
 }
 
 TEST_F(SerializerTest, HoldsItsChannelsAndFlushesTheOutput) {
@@ -556,8 +622,18 @@ TEST_F(SerializerTest, TooLongPayloadsAreRefusedBeforeAnyByteIsWritten) {
       {"AfterSmallItems", ListOf({Int::Create(1), String("pid"), data.Get()}), dataMessage},
       // What comes first outgrows the serializer's own stage.
       {"AfterALargePayload", ListOf({DataOf(Bytes(10001, 0x5A)), string.Get()}), stringMessage},
-      {"AfterManySmallItems",
-       ListOf({ListOf(std::vector<IRZType*>(2000, Int::Create(3))), data.Get()}), dataMessage},
+      {"AfterManySmallItems", ListOf({ListOfThrees(2000), data.Get()}), dataMessage},
+      // Beyond what the held stages hold, the rest of the value is looked
+      // through before the first byte leaves.
+      {"AfterMoreItemsThanTheStagesHold",
+       ListOf({ListOfThrees(Serializer::kHeldStages * Serializer::kHeldStageSize / 8 + 1000),
+               data.Get()}),
+       dataMessage},
+      {"InAMapAfterMoreItemsThanTheStagesHold",
+       MapOf({String("a"),
+              ListOfThrees(Serializer::kHeldStages * Serializer::kHeldStageSize / 8 + 1000),
+              String("b"), ListOf({string.Get()})}),
+       stringMessage},
       {"InAMap",
        MapOf({String("a"), String(std::string(5000, 'q').c_str()), String("b"),
               ListOf({string.Get()})}),
