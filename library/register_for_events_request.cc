@@ -110,6 +110,10 @@ void RegisterForEventsRequest::Perform() {
     base::RaiseIllegalArgument("RegisterForEventsRequest called without callback handler");
   }
   QORHestal& manager = QORHestal::CheckedShared();
+  // Shutdown takes the event threads inside the manager's monitor, after it
+  // has set the flag: held from the test to the thread's adding, it finds
+  // the flag set here or the thread among those it joins.
+  thread::RZSynchronized hold(&manager);
   // A thread started now would end at once without a word: the host learns
   // of the shutdown here instead.
   manager.RefuseWhileTerminating();

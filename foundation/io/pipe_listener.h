@@ -72,9 +72,10 @@ class PipeListener final : public IRZType {
   const data::IRZString* GetName() const { return name_.Get(); }
   // The channel of a client that has connected (AdoptServerPipe),
   // autoreleased; null when no client waits, or when it left before it was
-  // served. A failure to accept (no descriptors left, an instance that
-  // cannot be made) raises its system error and leaves the listener as it
-  // was: a later Accept tries again.
+  // served. A failure to accept (no descriptors left) raises its system
+  // error and leaves the listener as it was: a later Accept tries again. On
+  // Windows an instance that cannot be made in the place of the one handed
+  // over is made again by the next Await.
   IRZChannel* Accept();
 
   // Waits for at most milliseconds (thread::kInfiniteWait for no limit)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/base/exception.h"
 #include "foundation/base/rz_memory.h"
 #include "foundation/io/pipe_channel.h"
 #include "foundation/io/server_pipe.h"
@@ -122,12 +123,12 @@ IRZChannel* PipeListener::Accept() {
     system_->instances[i].handle = INVALID_HANDLE_VALUE;
     // The name keeps its instances all along: the channel may close the
     // connected one's handle as it takes the connection over. An instance
-    // that cannot be made now is made again before the next wait.
+    // that cannot be made now is made again before the next wait, which
+    // raises what keeps it: the client that has connected is served all the
+    // same.
     try {
       system_->Listen(name_.Get(), i, false);
-    } catch (...) {
-      ::CloseHandle(connected);
-      throw;
+    } catch (const base::IRZException&) {
     }
     if (code == ERROR_SUCCESS) return AdoptServerPipe(connected);
     win32::CloseHandle(connected);
