@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <errno.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -224,8 +225,13 @@ std::string ShutdownAsAnotherUser(const std::string& socketPath) {
                               test_agent::Word(6) + test_agent::Word(2) + test_agent::Word(4) +
                               test_agent::Word(static_cast<std::uint32_t>(call.size())) + call +
                               test_agent::Word(7) + test_agent::Word(0);
-  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
-    return "not sent";
+  // The agent may cut the connection before the request is out: then the
+  // send fails (without a SIGPIPE) and nothing is heard.
+  const ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const bool cut = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
+  if (cut || sent != static_cast<ssize_t>(request.size())) {
+    close(fd);
+    return cut ? "" : "not sent";
   }
   std::string heard;
   char buffer[512];
