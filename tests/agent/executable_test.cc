@@ -11,10 +11,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "agent_client.h"
 #include "agent_fixture.h"
+#include "foundation/base/exception.h"
 #include "foundation/ncomm/agent_launcher.h"
 #include "foundation/ncomm/pipe_factory.h"
 #include "foundation/ncomm/service.h"
@@ -507,8 +509,14 @@ RZRef<io::PipeChannel> HoldConnection(const data::IRZString* pipe) {
           io::PipeChannel::Open(pipe, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode)));
       return true;
     } catch (const rzfoundation::system::RZSysError& error) {
-      if (error.Code() != ERROR_PIPE_BUSY) throw;
-      return false;
+      if (error.Code() == ERROR_PIPE_BUSY) return false;
+      ADD_FAILURE() << "opening a connection failed with " << error.Code() << ": "
+                    << (error.Message() != nullptr ? error.Message()->GetUTF8() : "");
+      return true;
+    } catch (const rzfoundation::base::IRZException& error) {
+      ADD_FAILURE() << "opening a connection failed: " << typeid(error).name() << " "
+                    << (error.Message() != nullptr ? error.Message()->GetUTF8() : "");
+      return true;
     }
   }));
   return held;
