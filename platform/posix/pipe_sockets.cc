@@ -84,15 +84,21 @@ void PlatformClosePipeListener(int listener, const PlatformPipeSocketFile* file)
   socklen_t size = sizeof address;
   const bool named = getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
                      size > offsetof(sockaddr_un, sun_path) && address.sun_path[0] != 0;
-  close(listener);
-  if (!named) return;
-  try {
-    platform::UnlinkPipeSocket(address.sun_path,
-                               platform::PipeSocketFile{static_cast<dev_t>(file->device),
-                                                        static_cast<ino_t>(file->inode)});
-  } catch (const std::bad_alloc&) {
-    // The file stays: the next server replaces it, as it does a crashed one's.
+  // The file goes while the socket still listens: closed first, the socket
+  // would look stale to a server starting meanwhile, which would replace the
+  // file with its own, perhaps under the same inode number, and the removal
+  // would then take the new server's file.
+  if (named) {
+    try {
+      platform::UnlinkPipeSocket(address.sun_path,
+                                 platform::PipeSocketFile{static_cast<dev_t>(file->device),
+                                                          static_cast<ino_t>(file->inode)});
+    } catch (const std::bad_alloc&) {
+      // The file stays: the next server replaces it, as it does a crashed
+      // one's.
+    }
   }
+  close(listener);
 }
 
 DWORD PlatformErrorFromErrno(int errnum) { return platform::Win32ErrorFromErrno(errnum); }

@@ -2,18 +2,27 @@
 // folder.
 #ifndef _WIN32
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "pipe_support.h"
 #include "platform/win32.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -176,6 +185,43 @@ TEST_F(PipeNameTest, LeftoverSocketFileIsReplacedButALiveOneIsNot) {
       ExpectServerRefused(name, ERROR_ACCESS_DENIED);
     }
   }
+}
+
+// A closing server removes its file while its socket still listens, under
+// the folder's lock: a server starting meanwhile finds either a live socket
+// or no file, never a dead socket at a file it would replace and the closer
+// then remove. The test holds the lock until the closer waits for it.
+TEST_F(PipeNameTest, AClosingServerRemovesItsFileBeforeItStopsListening) {
+  const std::string socket = folder_ + "/closing";
+  auto server = std::make_unique<ListeningPipe>(Widen("\\\\.\\pipe\\closing"));
+  ASSERT_TRUE(server->Listens());
+  const int listener = server->fd();
+  const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  std::atomic<pid_t> closer{0};
+  std::thread closing([&] {
+    closer = static_cast<pid_t>(syscall(SYS_gettid));
+    server->Close();
+  });
+  EXPECT_TRUE(test_agent::WaitUntil("the closer waiting for the folder's lock", [&] {
+    std::ifstream call("/proc/self/task/" + std::to_string(closer.load()) + "/syscall");
+    long number = -1;
+    return closer.load() != 0 && (call >> number) && number == SYS_flock;
+  }));
+  // Still listening: a client gets through.
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  socket.copy(address.sun_path, sizeof address.sun_path - 1);
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+      << strerror(errno);
+  close(client);
+  EXPECT_EQ(fcntl(listener, F_GETFD), FD_CLOEXEC) << "the listener is still open";
+  ASSERT_EQ(flock(folder, LOCK_UN), 0);
+  closing.join();
+  close(folder);
+  EXPECT_FALSE(IsSocket(socket));
 }
 
 // A stranger's socket file that replaced ours stays when our server closes.
