@@ -45,6 +45,15 @@ class OverlappedPipeTest : public ::testing::Test {
     pipe_.Adopt(handle_);
   }
 
+  // Whether the client's handle is closed, as the server's end sees it: a
+  // handle value may be given to a new handle of another thread as soon as
+  // it is closed, so the value alone cannot tell.
+  bool ClientEndClosed() const {
+    DWORD available = 0;
+    return !::PeekNamedPipe(server_.Handle(), nullptr, 0, nullptr, &available, nullptr) &&
+           ::GetLastError() == ERROR_BROKEN_PIPE;
+  }
+
   PipeServer server_;
   const HANDLE handle_;
   OverlappedPipe pipe_;
@@ -65,13 +74,14 @@ TEST_F(OverlappedPipeTest, ACallInsideKeepsTheHandleUntilItLeaves) {
     EXPECT_EQ(RaisedCode([&] { pipe_.Write("x", 1, thread::kInfiniteWait); }),
               static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(IsOpen(handle_));
+    EXPECT_FALSE(ClientEndClosed());
   }
-  EXPECT_FALSE(IsOpen(handle_));
+  EXPECT_TRUE(ClientEndClosed());
 }
 
 TEST_F(OverlappedPipeTest, WithoutACallInsideCloseClosesAtOnce) {
   pipe_.Close();
-  EXPECT_FALSE(IsOpen(handle_));
+  EXPECT_TRUE(ClientEndClosed());
   pipe_.Close();
   EXPECT_EQ(pipe_.Handle(), INVALID_HANDLE_VALUE);
 }
@@ -92,7 +102,7 @@ TEST_F(OverlappedPipeTest, CloseFromAnotherThreadEndsAWaitingRead) {
   closer.join();
   EXPECT_TRUE(waited);
   EXPECT_TRUE(code == ERROR_OPERATION_ABORTED || (code == 0 && read == 0)) << code << " " << read;
-  EXPECT_FALSE(IsOpen(handle_));
+  EXPECT_TRUE(ClientEndClosed());
 }
 
 }  // namespace
