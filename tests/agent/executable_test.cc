@@ -403,10 +403,12 @@ TEST_F(ExecutableTest, StatusTellsAboutTheAgentAndShutdownEndsItInOrder) {
     data::IRZMap* ended = control.Call("yav.shutdown", MapOf({}));
     EXPECT_EQ(dynamic_cast<data::IRZNumber*>(ended->Get(Text("pid")))->IntValue(),
               static_cast<std::int32_t>(pid));
+    // Each pipe is gone by the time its client sees its connection close; on
+    // Windows a name lasts as long as any instance, the connected ones too.
     EXPECT_TRUE(control.AgentClosed());
     EXPECT_TRUE(PipeIsGone(controlPipe_.Get()));
-    EXPECT_TRUE(PipeIsGone(mainPipe_.Get()));
     EXPECT_TRUE(main.AgentClosed());
+    EXPECT_TRUE(PipeIsGone(mainPipe_.Get()));
   }
   const test_agent::ChildProcess::Result result = agent.Wait();
   EXPECT_EQ(result.exitCode, 0) << result.err;
