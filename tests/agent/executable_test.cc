@@ -501,14 +501,14 @@ TEST_F(ExecutableTest, RefusesAMessageBeyondItsLimitsAndServesTheOthers) {
   EXPECT_TRUE(Contains(log, "more than 67108864 bytes")) << log;
 }
 
-// A client that only holds its connection: opened, never begun. A full
-// backlog of clients not yet accepted is tried again.
-RZRef<io::PipeChannel> HoldConnection(const data::IRZString* pipe) {
-  RZRef<io::PipeChannel> held;
-  EXPECT_TRUE(test_agent::WaitUntil("a free place in the backlog", [&] {
+// Runs open until it gets through, again while the pipe is busy (every
+// listening instance taken, or a full backlog of clients not yet
+// accepted); any other failure fails the test with its reason.
+template <class Open>
+void OpenUnlessBusy(Open open) {
+  EXPECT_TRUE(test_agent::WaitUntil("a free place on the pipe", [&] {
     try {
-      held.Reset(IRZType::Retain(
-          io::PipeChannel::Open(pipe, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode)));
+      open();
       return true;
     } catch (const rzfoundation::system::RZSysError& error) {
       if (error.Code() == ERROR_PIPE_BUSY) return false;
@@ -521,15 +521,27 @@ RZRef<io::PipeChannel> HoldConnection(const data::IRZString* pipe) {
       return true;
     }
   }));
+}
+
+// A client that only holds its connection: opened, never begun.
+RZRef<io::PipeChannel> HoldConnection(const data::IRZString* pipe) {
+  RZRef<io::PipeChannel> held;
+  OpenUnlessBusy([&] {
+    held.Reset(IRZType::Retain(
+        io::PipeChannel::Open(pipe, io::PipeChannel::kReadMode | io::PipeChannel::kWriteMode)));
+  });
   return held;
 }
 
-// The upper-case echo of loud through a new client of the main pipe.
+// The upper-case echo of loud through a new client of the main pipe, which
+// comes as soon as the pipe has a free place.
 std::string Served(const data::IRZString* mainPipe) {
-  AgentClient main(mainPipe);
-  return StringOf(main.Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
-                                                 {"qor.function", Text("upper")},
-                                                 {"qor.request", Text("loud")}})),
+  std::optional<AgentClient> main;
+  OpenUnlessBusy([&] { main.emplace(mainPipe); });
+  if (!main) return "(no connection)";
+  return StringOf(main->Call("qor.invoke", MapOf({{"qor.serviceId", Text("echo")},
+                                                  {"qor.function", Text("upper")},
+                                                  {"qor.request", Text("loud")}})),
                   "response");
 }
 
