@@ -58,10 +58,6 @@ class EnvironmentStrings {
   UniChar* const block_;
 };
 
-}  // namespace
-
-namespace {
-
 // Made at load, so that its arguments are released at exit only after the
 // exit-time work of the layers above, whose threads may still ask for it.
 struct EnvironmentAtLoad {
